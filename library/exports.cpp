@@ -1,0 +1,107 @@
+#include "exports.h"
+
+#include <mutex>
+
+#include "parser.h"
+#include "vorma32.h"
+
+namespace vorma {
+namespace {
+
+constexpr std::array<const char*, 16> kErrorTexts{
+    nullptr,
+    "unknown function name",
+    "right parenthesis expected",
+    "left parenthesis after func name expected",
+    "right parenthesis after func name expected",
+    "syntax error",
+    "int division by zero",
+    "division by zero",
+    "int modulo by zero",
+    "modulo by zero",
+    "power of non positive int number",
+    "power of non positive number",
+    "end of input expected",
+    "too many variables",
+    "memory overflow",
+    "buffer overflow",
+};
+static_assert(kErrorTexts.size() == static_cast<std::size_t>(ErrorCode::buffer_overflow) + 1,
+              "one text per error code");
+
+constinit EvaluationState g_state{};
+
+// Calls from several threads at once would tear the shared state apart; each call holds this
+// for its whole pass, so every call stays one complete pass over one text.
+std::mutex g_state_mutex;
+
+}  // namespace
+
+const char* error_text(int code) noexcept {
+  if (code < 0 || static_cast<std::size_t>(code) >= kErrorTexts.size()) return "unknown error";
+  return kErrorTexts[static_cast<std::size_t>(code)];
+}
+
+void raise_error(EvaluationState& state, ErrorCode code) {
+  state.error = code;
+  state.error_offset = state.scanner.token_start;
+  std::longjmp(state.abort_point, 1);
+}
+
+EvalResult evaluate(EvaluationState& state) {
+  state.scanner.token_lookahead = TokenKind::none;
+  state.depth = 0;
+  if (setjmp(state.abort_point) != 0) {
+    return {Value::failure(static_cast<int>(state.error)), state.error_offset};
+  }
+  const Value v = parse_comma(state);
+  if (peek_token(state) != TokenKind::end_of_input)
+    raise_error(state, ErrorCode::end_of_input_expected);
+  return {v, 0};
+}
+
+EvalResult evaluate_text(const char* text) {
+  const std::lock_guard<std::mutex> lock(g_state_mutex);
+  set_char_source(g_state.scanner, text != nullptr ? text : "");
+  return evaluate(g_state);
+}
+
+VariableStore variables_snapshot() {
+  const std::lock_guard<std::mutex> lock(g_state_mutex);
+  return g_state.variables;
+}
+
+void reset_state() {
+  const std::lock_guard<std::mutex> lock(g_state_mutex);
+  for (std::size_t i = 4; i < kVariableCapacity; ++i) delete[] g_state.variables.slots[i].name;
+  g_state = EvaluationState{};
+}
+
+}  // namespace vorma
+
+namespace {
+
+double value_of(const char* text) {
+  const vorma::Value v = vorma::evaluate_text(text).value;
+  switch (v.kind) {
+    case vorma::Kind::integer: return static_cast<double>(v.integer);
+    case vorma::Kind::real: return v.real;
+    case vorma::Kind::failed: break;
+  }
+  return 0.0;
+}
+
+std::int16_t verdict_of(const char* text) {
+  return vorma::evaluate_text(text).value.kind == vorma::Kind::failed ? -1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+VORMA32_API double VORMA32_CALL Expres(const char* text) { return value_of(text); }
+VORMA32_API double VORMA32_CALL ExpresA(const char* text) { return value_of(text); }
+VORMA32_API std::int16_t VORMA32_CALL Chkexpr(const char* text) { return verdict_of(text); }
+VORMA32_API std::int16_t VORMA32_CALL ChkexprA(const char* text) { return verdict_of(text); }
+
+}  // extern "C"

@@ -1,0 +1,79 @@
+// The evaluation frame: one pass over a text, and the one way out of it on an error.
+// This is the library's internal interface; clients outside the project use vorma32.h.
+#pragma once
+
+#include <array>
+#include <csetjmp>
+#include <cstddef>
+#include <string_view>
+
+#include "scanner.h"
+#include "string_functions.h"
+#include "value.h"
+#include "variables.h"
+
+namespace vorma {
+
+// The numbers are part of the interface.
+enum class ErrorCode : int {
+  none = 0,
+  unknown_function_name = 1,
+  right_parenthesis_expected = 2,
+  left_parenthesis_expected = 3,
+  function_parenthesis_expected = 4,
+  syntax_error = 5,
+  int_division_by_zero = 6,
+  division_by_zero = 7,
+  int_modulo_by_zero = 8,
+  modulo_by_zero = 9,
+  power_of_non_positive_int = 10,
+  power_of_non_positive = 11,
+  end_of_input_expected = 12,
+  too_many_variables = 13,
+  memory_overflow = 14,
+  buffer_overflow = 15,
+};
+
+// Null for 0, the code's text for 1 to 15, "unknown error" for anything else.
+const char* error_text(int code) noexcept;
+
+// Everything one pass works on. There is one instance for the process; only the character
+// source, both lookaheads and the nesting depth are reset when a pass starts.
+struct EvaluationState {
+  Scanner scanner;                       // cursor, lookaheads, token text and value
+  VariableStore variables;               // lives as long as the process
+  StringBuffers strings;                 // the string functions' shared result buffer
+  int depth = 0;                         // levels of nesting entered in this pass
+  ErrorCode error = ErrorCode::none;     // the code raise_error delivers
+  std::size_t error_offset = 0;          // where in the text it was detected
+  std::jmp_buf abort_point{};            // set by evaluate, the only place errors land
+};
+
+// Abandons the pass in progress: evaluate returns a failed result carrying the code.
+// Every frame between the raise and evaluate holds only trivially destructible objects.
+[[noreturn]] void raise_error(EvaluationState& state, ErrorCode code);
+
+// The whole outcome of a pass, for the project's own tools and tests.
+struct EvalResult {
+  Value value;                // kind integer or real, or failed with the code as payload
+  std::size_t error_offset;   // byte offset of the token at which a failure was detected
+  ErrorCode error() const noexcept {
+    return value.kind == Kind::failed ? static_cast<ErrorCode>(value.integer) : ErrorCode::none;
+  }
+};
+
+// One complete pass over the text that the scanner's character source delivers.
+EvalResult evaluate(EvaluationState& state);
+
+// A pass over text with the process-wide state, serialised with every other caller.
+// A null text counts as the empty text.
+EvalResult evaluate_text(const char* text);
+
+// A copy of the variable store as it stands, for listing the variables.
+VariableStore variables_snapshot();
+
+// Starts the process-wide state over as if the library had just been loaded (the names it
+// created are released). For tests and tools that need a fresh store.
+void reset_state();
+
+}  // namespace vorma

@@ -1,0 +1,20 @@
+// The twenty numeric built-ins: name "(" expression ")".
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "value.h"
+
+namespace vorma {
+
+// The row of name in the numeric table (its order is the token value), or -1.
+int find_numeric_function(std::string_view name) noexcept;
+
+// Converts the argument as the row asks and calls its handler.
+Value apply_numeric_function(int row, Value argument) noexcept;
+
+// The generator behind rand and rnd: 0 to 32767, one sequence per thread, never seeded.
+std::int32_t next_random() noexcept;
+
+}  // namespace vorma

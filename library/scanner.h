@@ -1,0 +1,64 @@
+// The scanner: one character of lookahead over the text, one token of lookahead for the parser.
+#pragma once
+
+#include <cstddef>
+
+namespace vorma {
+
+struct EvaluationState;
+
+// A token's kind is one character code; a one-character token is its own (signed) byte.
+enum class TokenKind : int {
+  end_of_input = 0,
+  numeric_function = 'f',
+  case_function = 'F',   // ucase, lcase: one string in, one string out
+  length_function = 'I', // len: one string in, an integer out
+  join_function = 'G',   // cat: two strings in
+  count_function = 'K',  // ltrim, rtrim, string: a string and a count in
+  variable = 'v',
+  integer_literal = 'i',
+  real_literal = 'd',
+  // Outside the range of any byte, so that the byte 0xFF (-1) stays a token of its own.
+  none = 0x100,
+};
+
+constexpr TokenKind punctuation(char c) noexcept {
+  return static_cast<TokenKind>(static_cast<signed char>(c));
+}
+
+inline constexpr std::size_t kTokenTextSize = 128;
+// An empty character lookahead; no byte, sign-extended, has this value.
+inline constexpr int kNoChar = 0x100;
+
+struct Scanner {
+  const char* text = nullptr;         // start of the text of this pass, for error offsets
+  const char* cursor = nullptr;       // next byte the character source delivers
+  int char_lookahead = kNoChar;       // the character read but not yet taken, or kNoChar
+  TokenKind token_lookahead = TokenKind::none;  // the token peeked but not yet consumed
+  int token_value = 0;                // table row, variable slot, or the character itself
+  std::size_t token_start = 0;        // offset of the lookahead token's first byte
+  char token_text[kTokenTextSize]{};  // spelling of the last identifier or number scanned
+};
+
+// Installs the text as the character source and empties the character lookahead.
+void set_char_source(Scanner& scanner, const char* text) noexcept;
+
+// Scans the next token; names are classified (and new variables created) as they are read.
+TokenKind next_token(EvaluationState& state);
+
+inline int peek_char(Scanner& scanner) noexcept {
+  if (scanner.char_lookahead == kNoChar)
+    scanner.char_lookahead = static_cast<signed char>(*scanner.cursor++);
+  return scanner.char_lookahead;
+}
+
+inline void advance_char(Scanner& scanner) noexcept { scanner.char_lookahead = kNoChar; }
+
+TokenKind peek_token(EvaluationState& state);
+
+// End of input is never consumed: every later peek keeps returning it without reading on.
+inline void consume_token(Scanner& scanner) noexcept {
+  if (scanner.token_lookahead != TokenKind::end_of_input) scanner.token_lookahead = TokenKind::none;
+}
+
+}  // namespace vorma

@@ -1,0 +1,181 @@
+#include "string_functions.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "exports.h"
+#include "parser.h"
+#include "variables.h"
+
+namespace vorma {
+namespace {
+
+// Handlers of one string; they change it in place and return it.
+using CaseHandler = char* (*)(char*);
+// Handlers of a string and a count from 0 to 64; they write the result buffer.
+using CountHandler = char* (*)(EvaluationState&, const char*, std::size_t);
+
+struct CaseFunctionRow {
+  std::string_view name;
+  CaseHandler handler;
+};
+struct CountFunctionRow {
+  std::string_view name;
+  CountHandler handler;
+};
+
+inline constexpr std::int32_t kMaxCount = 64;
+
+char* upper_case(char* s) {
+  for (char* p = s; *p != '\0'; ++p) {
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  }
+  return s;
+}
+
+char* lower_case(char* s) {
+  for (char* p = s; *p != '\0'; ++p) {
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+  }
+  return s;
+}
+
+// Zeroes the result buffer and puts text into it; the caller has checked that it fits.
+char* write_result(EvaluationState& state, const char* text, std::size_t length) {
+  char* result = state.strings.result;
+  std::memset(result, 0, kStringBufferSize - 1);
+  std::memcpy(result, text, length);
+  return result;
+}
+
+// The second text may itself be the result buffer, so it is copied aside first. A result
+// that would not fit is an error, never a silently shortened name.
+char* concatenate(EvaluationState& state, const char* first, const char* second) {
+  char aside[kStringBufferSize];
+  std::strcpy(aside, second);
+  const std::size_t first_length = std::strlen(first);
+  const std::size_t second_length = std::strlen(aside);
+  if (first_length + second_length >= kStringBufferSize)
+    raise_error(state, ErrorCode::buffer_overflow);
+  char* result = write_result(state, first, first_length);
+  std::memcpy(result + first_length, aside, second_length);
+  return result;
+}
+
+// The last count characters of s.
+char* right_part(EvaluationState& state, const char* s, std::size_t count) {
+  const std::size_t length = std::strlen(s);
+  const std::size_t kept = std::min(count, length);
+  return write_result(state, s + (length - kept), kept);
+}
+
+// The first count characters of s.
+char* left_part(EvaluationState& state, const char* s, std::size_t count) {
+  return write_result(state, s, std::min(count, std::strlen(s)));
+}
+
+// count copies of the first character of s (none when s is empty).
+char* repeated(EvaluationState& state, const char* s, std::size_t count) {
+  char* result = write_result(state, "", 0);
+  std::memset(result, s[0], count);
+  return result;
+}
+
+// Row indexes are token values: keep the order of each table.
+constexpr std::array<CaseFunctionRow, 2> kCaseFunctions{{{"ucase", upper_case}, {"lcase", lower_case}}};
+constexpr std::array<std::string_view, 1> kLengthFunctions{"len"};
+constexpr std::array<std::string_view, 1> kJoinFunctions{"cat"};
+constexpr std::array<CountFunctionRow, 3> kCountFunctions{
+    {{"ltrim", right_part}, {"rtrim", left_part}, {"string", repeated}}};
+
+template <typename Table, typename NameOf>
+int lookup_name(const Table& table, std::string_view name, NameOf name_of) noexcept {
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    if (name_of(table[row]) == name) return static_cast<int>(row);
+  }
+  return -1;
+}
+
+void expect(EvaluationState& state, char c, ErrorCode code) {
+  if (peek_token(state) != punctuation(c)) raise_error(state, code);
+}
+
+char* parse_string_argument(EvaluationState& state);
+
+// name "(" argument [ "," ( argument | count ) ] ")", with the name in the lookahead.
+// Returns the handler's text (the argument itself for len) and leaves the ")" in the
+// lookahead. Each join or count call keeps its own copy of its first argument, so that
+// scanning the second cannot disturb it.
+char* parse_call_text(EvaluationState& state, TokenKind kind) {
+  const int row = state.scanner.token_value;
+  consume_token(state.scanner);
+  expect(state, '(', ErrorCode::left_parenthesis_expected);
+  consume_token(state.scanner);
+  char* first = parse_string_argument(state);
+  consume_token(state.scanner);
+  if (kind == TokenKind::case_function || kind == TokenKind::length_function) {
+    expect(state, ')', ErrorCode::function_parenthesis_expected);
+    return kind == TokenKind::case_function ? kCaseFunctions[static_cast<std::size_t>(row)].handler(first)
+                                            : first;
+  }
+  char first_copy[kStringBufferSize];
+  std::strcpy(first_copy, first);
+  expect(state, ',', ErrorCode::function_parenthesis_expected);
+  consume_token(state.scanner);
+  if (kind == TokenKind::join_function) {
+    char* second = parse_string_argument(state);
+    consume_token(state.scanner);
+    expect(state, ')', ErrorCode::function_parenthesis_expected);
+    return concatenate(state, first_copy, second);
+  }
+  const Value count = parse_comma(state);
+  if (count.kind != Kind::integer || count.integer < 0 || count.integer > kMaxCount)
+    raise_error(state, ErrorCode::function_parenthesis_expected);
+  expect(state, ')', ErrorCode::function_parenthesis_expected);
+  return kCountFunctions[static_cast<std::size_t>(row)].handler(
+      state, first_copy, static_cast<std::size_t>(count.integer));
+}
+
+// A nested case, join or count call gives its text; any other token (len included) gives
+// token_text unconsumed: the spelling of the last identifier or number scanned.
+char* parse_string_argument(EvaluationState& state) {
+  const TokenKind kind = peek_token(state);
+  if (kind != TokenKind::case_function && kind != TokenKind::join_function &&
+      kind != TokenKind::count_function)
+    return state.scanner.token_text;
+  enter_level(state);
+  char* text = parse_call_text(state, kind);
+  leave_level(state);
+  return text;
+}
+
+}  // namespace
+
+StringFunctionMatch find_string_function(std::string_view name) noexcept {
+  const auto row_name = [](const auto& row) { return row.name; };
+  const auto itself = [](std::string_view n) { return n; };
+  if (int row = lookup_name(kCaseFunctions, name, row_name); row >= 0)
+    return {TokenKind::case_function, row};
+  if (int row = lookup_name(kLengthFunctions, name, itself); row >= 0)
+    return {TokenKind::length_function, row};
+  if (int row = lookup_name(kJoinFunctions, name, itself); row >= 0)
+    return {TokenKind::join_function, row};
+  return {TokenKind::count_function, lookup_name(kCountFunctions, name, row_name)};
+}
+
+Value parse_string_call(EvaluationState& state, TokenKind kind) {
+  enter_level(state);
+  const char* text = parse_call_text(state, kind);
+  Value v;
+  if (kind == TokenKind::length_function) {
+    v = Value::of_integer(static_cast<std::int32_t>(std::strlen(text)));
+  } else {
+    v = get_variable(state.variables, find_or_create_variable(state, text));
+  }
+  consume_token(state.scanner);
+  leave_level(state);
+  return v;
+}
+
+}  // namespace vorma

@@ -1,0 +1,34 @@
+// The string built-ins. They act on the spelling of their arguments; the text they produce
+// names the variable whose value the call yields (len yields the length itself).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "scanner.h"
+#include "value.h"
+
+namespace vorma {
+
+struct EvaluationState;
+
+inline constexpr std::size_t kStringBufferSize = 128;
+
+struct StringBuffers {
+  // Shared by cat, ltrim, rtrim and string; valid until the next of them runs.
+  char result[kStringBufferSize]{};
+};
+
+struct StringFunctionMatch {
+  TokenKind kind;  // case_function, length_function, join_function or count_function
+  int row;         // row in that kind's table, or -1 when no table has the name
+};
+
+// Looks the name up in the four string tables, in the order case, length, join, count.
+StringFunctionMatch find_string_function(std::string_view name) noexcept;
+
+// A call whose name token is in the lookahead: the value of the variable the produced text
+// names, or the length for len.
+Value parse_string_call(EvaluationState& state, TokenKind kind);
+
+}  // namespace vorma

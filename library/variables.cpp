@@ -1,0 +1,28 @@
+#include "variables.h"
+
+#include <cstring>
+#include <new>
+
+#include "exports.h"
+
+namespace vorma {
+
+int find_or_create_variable(EvaluationState& state, std::string_view name) {
+  auto& slots = state.variables.slots;
+  std::size_t i = 0;
+  for (; slots[i].name != nullptr; ++i) {
+    if (slots[i].length == name.size() && std::memcmp(slots[i].name, name.data(), name.size()) == 0)
+      return static_cast<int>(i);
+  }
+  if (i >= kVariableCapacity) raise_error(state, ErrorCode::too_many_variables);
+  slots[i].value = Value::of_integer(0);
+  char* copy = new (std::nothrow) char[name.size() + 1];
+  if (copy == nullptr) raise_error(state, ErrorCode::memory_overflow);
+  std::memcpy(copy, name.data(), name.size());
+  copy[name.size()] = '\0';
+  slots[i].name = copy;
+  slots[i].length = name.size();
+  return static_cast<int>(i);
+}
+
+}  // namespace vorma

@@ -1,0 +1,46 @@
+// The variable store: eight named slots that live as long as the process.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "value.h"
+
+namespace vorma {
+
+struct EvaluationState;
+
+inline constexpr std::size_t kVariableCapacity = 8;
+
+struct VariableSlot {
+  const char* name = nullptr;  // null marks a free slot; new names are heap copies, never freed
+  std::size_t length = 0;      // bytes of name before its terminator
+  Value value;                 // integer 0 until something is assigned
+};
+
+struct VariableStore {
+  // The named slots and a terminating free slot; every free slot already holds the
+  // template of a new one (no name, integer 0).
+  std::array<VariableSlot, kVariableCapacity + 1> slots{{
+      {"pi", 2, Value::of_real(3.141592653589793)},
+      {"PI", 2, Value::of_real(3.141592653589793)},
+      {"Pi", 2, Value::of_real(3.141592653589793)},
+      {"e", 1, Value::of_real(2.718281828459045)},
+  }};
+};
+
+// The slot of name, created with integer 0 when it is new.
+// Raises "too many variables" when all slots are taken, "memory overflow" when the
+// name cannot be copied.
+int find_or_create_variable(EvaluationState& state, std::string_view name);
+
+inline void set_variable(VariableStore& store, int index, Value v) noexcept {
+  store.slots[static_cast<std::size_t>(index)].value = v;
+}
+
+inline Value get_variable(const VariableStore& store, int index) noexcept {
+  return store.slots[static_cast<std::size_t>(index)].value;
+}
+
+}  // namespace vorma

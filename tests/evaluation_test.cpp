@@ -1,0 +1,126 @@
+// The language through the internal interface, which reports kinds, codes and offsets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "cases.h"
+#include "exports.h"
+
+namespace {
+
+using vorma::ErrorCode;
+using vorma::Kind;
+
+class CaseTables : public testing::TestWithParam<cases::Table> {};
+
+TEST_P(CaseTables, EachRowGivesItsKindAndValueOrCode) {
+  vorma::reset_state();
+  const cases::Table& table = GetParam();
+  for (std::size_t i = 0; i < table.size; ++i) {
+    const cases::Case& c = table.rows[i];
+    const vorma::Value v = vorma::evaluate_text(c.text).value;
+    SCOPED_TRACE(testing::Message() << "row " << i << ": '" << c.text << "'");
+    ASSERT_EQ(static_cast<int>(v.kind), static_cast<int>(c.kind));
+    switch (v.kind) {
+      case Kind::failed: EXPECT_EQ(v.integer, static_cast<int>(c.expected)); break;
+      case Kind::integer: EXPECT_EQ(v.integer, c.expected); break;
+      case Kind::real:
+        EXPECT_TRUE(cases::same_value(c.expected, v.real, c.tolerance))
+            << "expected " << c.expected << ", got " << v.real;
+        break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, CaseTables, testing::ValuesIn(cases::kTables),
+                         [](const testing::TestParamInfo<cases::Table>& row) { return std::string(row.param.name); });
+
+vorma::EvalResult fresh(const char* text) {
+  vorma::reset_state();
+  return vorma::evaluate_text(text);
+}
+
+TEST(ErrorText, GivesEachCodesTextAndUnknownOtherwise) {
+  EXPECT_EQ(vorma::error_text(0), nullptr);
+  EXPECT_STREQ(vorma::error_text(1), "unknown function name");
+  EXPECT_STREQ(vorma::error_text(3), "left parenthesis after func name expected");
+  EXPECT_STREQ(vorma::error_text(4), "right parenthesis after func name expected");
+  EXPECT_STREQ(vorma::error_text(10), "power of non positive int number");
+  EXPECT_STREQ(vorma::error_text(15), "buffer overflow");
+  EXPECT_STREQ(vorma::error_text(16), "unknown error");
+  EXPECT_STREQ(vorma::error_text(-1), "unknown error");
+}
+
+TEST(ErrorOffset, PointsAtTheTokenWhereTheErrorWasDetected) {
+  const struct {
+    const char* text;
+    ErrorCode code;
+    std::size_t offset;
+  } rows[] = {
+      {"1 2", ErrorCode::end_of_input_expected, 2},
+      {"(1", ErrorCode::right_parenthesis_expected, 2},
+      {"1+*3", ErrorCode::syntax_error, 2},
+      {"  sin 1", ErrorCode::left_parenthesis_expected, 6},
+      {"abc(1)", ErrorCode::unknown_function_name, 3},
+  };
+  for (const auto& row : rows) {
+    const vorma::EvalResult r = fresh(row.text);
+    EXPECT_EQ(r.error(), row.code) << row.text;
+    EXPECT_EQ(r.error_offset, row.offset) << row.text;
+  }
+}
+
+TEST(Store, FifthNewNameFailsAndLeavesTheStoreUnchanged) {
+  vorma::reset_state();
+  for (const char* name : {"n1", "n2", "n3", "n4"}) {
+    EXPECT_EQ(vorma::evaluate_text(name).value.kind, Kind::integer) << name;
+  }
+  EXPECT_EQ(vorma::evaluate_text("n5").error(), ErrorCode::too_many_variables);
+  const vorma::VariableStore store = vorma::variables_snapshot();
+  EXPECT_STREQ(store.slots[7].name, "n4");
+  EXPECT_EQ(store.slots[8].name, nullptr);
+  EXPECT_EQ(vorma::evaluate_text("n1=2, n4=n1*3").value.integer, 6);
+}
+
+TEST(Store, NamesAreCaseSensitiveAndUpTo127Characters) {
+  vorma::reset_state();
+  const std::string longest(127, 'k');
+  EXPECT_EQ(vorma::evaluate_text((longest + "=4").c_str()).value.integer, 4);
+  EXPECT_EQ(vorma::evaluate_text((longest + "+K").c_str()).value.integer, 4);
+  EXPECT_EQ(vorma::evaluate_text((longest + "k").c_str()).error(), ErrorCode::buffer_overflow);
+}
+
+TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
+  const std::string digits(127, '1');
+  const std::string zeros = std::string(126, '0') + "7";
+  EXPECT_EQ(fresh(zeros.c_str()).value.integer, 7);
+  EXPECT_EQ(fresh(digits.c_str()).value.kind, Kind::real);
+  EXPECT_EQ(fresh((digits + " ").c_str()).error(), ErrorCode::buffer_overflow);
+  EXPECT_EQ(fresh((digits.substr(1) + "+1").c_str()).value.kind, Kind::real);
+  const std::string zeros123 = "1" + std::string(123, '0');
+  EXPECT_EQ(fresh((zeros123 + "e-5").c_str()).value.real, 1e118);  // 127 characters
+  EXPECT_EQ(fresh((zeros123 + "0e-5").c_str()).error(), ErrorCode::buffer_overflow);
+  EXPECT_EQ(fresh((zeros123 + "00e").c_str()).value.real, 1e125);
+  EXPECT_EQ(fresh((zeros123 + "00e-").c_str()).error(), ErrorCode::buffer_overflow);  // the sign
+}
+
+TEST(Random, FirstValueOfAThreadIs41AndEachThreadHasItsOwnSequence) {
+  double firsts[2] = {};
+  for (double& first : firsts) {
+    std::thread([&first] { first = vorma::evaluate_text("rand(32767)").value.real; }).join();
+  }
+  EXPECT_EQ(firsts[0], 41.0);
+  EXPECT_EQ(firsts[1], 41.0);
+  std::thread([] {
+    const double expected[] = {41, 18467, 6334, 26500};  // the generator's first outputs
+    for (double x : expected) EXPECT_EQ(vorma::evaluate_text("rnd(32767)").value.real, x);
+    EXPECT_EQ(vorma::evaluate_text("rand(0)").value.real, 0.0);
+  }).join();
+}
+
+TEST(NullText, CountsAsTheEmptyText) {
+  EXPECT_EQ(vorma::evaluate_text(nullptr).error(), ErrorCode::syntax_error);
+}
+
+}  // namespace
