@@ -1,28 +1,52 @@
 # The two commands a newcomer needs: `make run` and `make test`. Both install what is
-# missing (as root) and build first.
+# missing (as root; otherwise they print the apt-get line to run) and build first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-SAMPLES = "sin(1.5 * pi) + 2 ^ 3" \
-          "a=123, aae=0.4*a, aae+(a+sin(pi))*4^5*ln(exp(56))%11" \
-          "a=123, b=0.4*a, b+(a+sin(pi))*4^5*ln(exp(56))%11"
+FUZZ_SECONDS ?= 600
+, := ,
+DEPS = bash cmake/install-deps.sh
+configure = cmake -S . -B $(1) -G Ninja $(2) $(CMAKE_FLAGS) > /dev/null && cmake --build $(1) -j $(JOBS)
 
-.PHONY: all deps build test run clean
+.PHONY: all build run test test-main test-sanitizers test-windows test-fuzz fuzz bench clean
 
 all: build
 
-deps:
-	@bash cmake/install-deps.sh base
-
-build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
-
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+build:
+	@$(DEPS) base testapp cli
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 
 run: build
-	$(BUILD)/cli/vorma $(SAMPLES)
+	@bash testapp/run.sh $(BUILD)
+
+# Everything: the suite, the suite again under sanitizers, the Windows library under Wine,
+# and a bounded fuzzing run.
+test:
+	@$(DEPS) base testapp cli locales fuzz windows
+	$(MAKE) --no-print-directory test-main test-sanitizers test-windows test-fuzz
+
+test-main: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitizers:
+	$(call configure,build-asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMA32_SANITIZE=address$(,)undefined)
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	$(call configure,build-tsan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMA32_SANITIZE=thread -DVORMA32_BUILD_TESTAPP=OFF)
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
+
+test-windows:
+	@bash tests/windows/run.sh
+
+test-fuzz:
+	@bash fuzz/run.sh 60
+
+fuzz:
+	@$(DEPS) base fuzz
+	@bash fuzz/run.sh $(FUZZ_SECONDS)
+
+bench:
+	@$(DEPS) base bench
+	@bash bench/run.sh
 
 clean:
-	rm -rf build build-*
+	rm -rf $(BUILD) build-*
