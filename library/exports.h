@@ -49,6 +49,14 @@ struct EvaluationState {
   std::jmp_buf abort_point{};            // set by evaluate, the only place errors land
 };
 
+// The token in the lookahead, scanning it first when there is none. It lives here, beside
+// the complete state, so that the parser's many peeks stay inline.
+inline TokenKind peek_token(EvaluationState& state) {
+  Scanner& sc = state.scanner;
+  if (sc.token_lookahead == TokenKind::none) sc.token_lookahead = next_token(state);
+  return sc.token_lookahead;
+}
+
 // Abandons the pass in progress: evaluate returns a failed result carrying the code.
 // Every frame between the raise and evaluate holds only trivially destructible objects.
 [[noreturn]] void raise_error(EvaluationState& state, ErrorCode code);

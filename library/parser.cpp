@@ -1,5 +1,6 @@
 #include "parser.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,9 +18,7 @@ namespace {
 // Above this, pow's double decides that an integer power is returned as a real.
 constexpr double kIntegerPowerLimit = 2e9;
 // Integer literals above this magnitude are read as reals.
-constexpr double kIntegerLiteralLimit = 180.0;
-
-Value parse_additive(EvaluationState& state);
+constexpr std::uint64_t kIntegerLiteralLimit = 180;
 
 void expect(EvaluationState& state, char c, ErrorCode code) {
   if (peek_token(state) != punctuation(c)) raise_error(state, code);
@@ -88,18 +87,56 @@ Value apply_operator(EvaluationState& state, char op, Value left, Value right) {
   return apply_real_operator(state, op, left.real, right.real);
 }
 
-// level = operand { op operand }: every binary level is left-associative, "^" included.
-template <Value (*operand)(EvaluationState&), char... ops>
-Value parse_level(EvaluationState& state) {
-  Value left = operand(state);
+// The binary levels, from the lowest up: "," then "+" "-", then "*" "/" "%", then "^".
+// Every level is left-associative, "^" included: '2^3^2' is (2^3)^2.
+constexpr int kCommaLevel = 0;
+constexpr int kAdditiveLevel = 1;
+constexpr int kNotAnOperator = -1;
+
+constexpr std::array<std::int8_t, 256> make_levels() {
+  std::array<std::int8_t, 256> levels{};
+  levels.fill(kNotAnOperator);
+  levels[','] = kCommaLevel;
+  levels['+'] = levels['-'] = kAdditiveLevel;
+  levels['*'] = levels['/'] = levels['%'] = 2;
+  levels['^'] = 3;
+  return levels;
+}
+constexpr std::array<std::int8_t, 256> kLevels = make_levels();
+
+// The level of a binary operator token. Letters (the kinds of names and literals), end of
+// input and the other one-character tokens are no operators.
+int level_of(TokenKind t) noexcept { return kLevels[static_cast<unsigned char>(static_cast<int>(t))]; }
+
+Value parse_unary(EvaluationState& state);
+
+// level(n) = level(n+1) { operator-of-level-n level(n+1) }, for the levels from `lowest` up,
+// with unary below the highest.
+// One loop serves all of them: it keeps the operators still waiting for their right operand,
+// at most one per level, and applies each as soon as the token after its right operand shows
+// that no tighter operator follows. Operands are read, and operators applied, in exactly the
+// order of a descent with one function per level, without its chain of calls per operand.
+Value parse_level(EvaluationState& state, int lowest) {
+  struct Pending {
+    Value left;
+    char op;
+    int level;
+  };
+  std::array<Pending, 4> pending;
+  std::size_t waiting = 0;
+  Value right = parse_unary(state);
   for (;;) {
     const TokenKind t = peek_token(state);
-    // End of input (0) is never one of the operators.
-    if (!((t == punctuation(ops)) || ...)) return left;
+    const int level = level_of(t);
+    while (waiting > 0 && pending[waiting - 1].level >= level) {
+      Pending& p = pending[--waiting];
+      promote(p.left, right);
+      right = apply_operator(state, p.op, p.left, right);
+    }
+    if (level < lowest) return right;
+    pending[waiting++] = {right, static_cast<char>(t), level};
     consume_token(state.scanner);
-    Value right = operand(state);
-    promote(left, right);
-    left = apply_operator(state, static_cast<char>(t), left, right);
+    right = parse_unary(state);
   }
 }
 
@@ -125,25 +162,13 @@ Value parse_unary(EvaluationState& state) {
   return t == punctuation('-') ? negate(v) : v;
 }
 
-Value parse_power(EvaluationState& state) { return parse_level<parse_unary, '^'>(state); }
-Value parse_multiplicative(EvaluationState& state) {
-  return parse_level<parse_power, '*', '/', '%'>(state);
-}
-Value parse_additive(EvaluationState& state) {
-  return parse_level<parse_multiplicative, '+', '-'>(state);
-}
+// additive = multiplicative { ( "+" | "-" ) multiplicative }: the right side of "=".
+Value parse_additive(EvaluationState& state) { return parse_level(state, kAdditiveLevel); }
 
-// Digits only: the value as a double, exact for up to 15 significant digits.
-double integer_literal_value(const char* text) noexcept {
-  while (*text == '0') ++text;
-  const std::size_t length = std::strlen(text);
-  if (length <= 15) {
-    std::uint64_t n = 0;
-    for (const char* p = text; *p != '\0'; ++p) n = n * 10 + static_cast<std::uint64_t>(*p - '0');
-    return static_cast<double>(n);
-  }
+// Digits only, too many for an exact conversion while scanning (at most 127: in range).
+double long_integer_literal_value(const char* text, const char* end) noexcept {
   double x = 0.0;
-  std::from_chars(text, text + length, x);  // at most 127 digits: always in range
+  std::from_chars(text, end, x);
   return x;
 }
 
@@ -157,18 +182,22 @@ bool overflows(const char* text) noexcept {
 
 // The longest valid decimal prefix: "." gives 0.0, '1e' gives 1.0, '1e400' infinity,
 // '1e-400' zero. Locale-independent.
-double real_literal_value(const char* text) noexcept {
+double real_literal_value(const char* text, const char* end) noexcept {
   double x = 0.0;
-  const auto [end, error] = std::from_chars(text, text + std::strlen(text), x);
-  static_cast<void>(end);
+  const std::errc error = std::from_chars(text, end, x).ec;
   if (error == std::errc::result_out_of_range) return overflows(text) ? HUGE_VAL : 0.0;
   if (error != std::errc{}) return 0.0;
   return x;
 }
 
 Value literal_value(const Scanner& sc, TokenKind kind) noexcept {
-  if (kind == TokenKind::real_literal) return Value::of_real(real_literal_value(sc.token_text));
-  const double x = integer_literal_value(sc.token_text);
+  const char* end = sc.token_text + sc.token_length;
+  if (kind == TokenKind::real_literal) return Value::of_real(real_literal_value(sc.token_text, end));
+  if (sc.token_length <= kExactDigits) {
+    if (sc.token_digits > kIntegerLiteralLimit) return Value::of_real(static_cast<double>(sc.token_digits));
+    return Value::of_integer(static_cast<std::int32_t>(sc.token_digits));
+  }
+  const double x = long_integer_literal_value(sc.token_text, end);
   if (x > kIntegerLiteralLimit) return Value::of_real(x);
   return Value::of_integer(static_cast<std::int32_t>(x));
 }
@@ -242,6 +271,6 @@ void enter_level(EvaluationState& state) {
 
 void leave_level(EvaluationState& state) noexcept { --state.depth; }
 
-Value parse_comma(EvaluationState& state) { return parse_level<parse_additive, ','>(state); }
+Value parse_comma(EvaluationState& state) { return parse_level(state, kCommaLevel); }
 
 }  // namespace vorma

@@ -13,10 +13,11 @@ namespace vorma {
 namespace {
 
 // Our own ASCII classes: bytes 0x80 to 0xFF are "other", so they become one-character tokens.
-enum class CharClass : std::uint8_t { other, blank, letter, digit, dot };
+enum class CharClass : std::uint8_t { other, blank, letter, digit, dot, end };
 
 constexpr std::array<CharClass, 256> make_char_classes() {
   std::array<CharClass, 256> classes{};
+  classes[0] = CharClass::end;
   classes[' '] = classes['\t'] = classes['\n'] = CharClass::blank;  // carriage return is not
   for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = CharClass::letter;
   for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = CharClass::letter;
@@ -27,13 +28,19 @@ constexpr std::array<CharClass, 256> make_char_classes() {
 constexpr std::array<CharClass, 256> kCharClasses = make_char_classes();
 
 CharClass class_of(int c) noexcept { return kCharClasses[static_cast<unsigned char>(c)]; }
+bool is_digit(int c) noexcept { return class_of(c) == CharClass::digit; }
 bool is_letter_or_digit(int c) noexcept {
   const CharClass k = class_of(c);
   return k == CharClass::letter || k == CharClass::digit;
 }
 
-std::size_t offset_of_last_char(const Scanner& sc) noexcept {
-  return static_cast<std::size_t>(sc.cursor - sc.text) - 1;
+// Copies the token's spelling, which starts at `start` and ends at the cursor, into
+// token_text.
+void store_spelling(Scanner& sc, const char* start) noexcept {
+  const auto length = static_cast<std::size_t>(sc.cursor - start);
+  for (std::size_t i = 0; i < length; ++i) sc.token_text[i] = start[i];
+  sc.token_text[length] = '\0';
+  sc.token_length = length;
 }
 
 // Built-in names win over variables; the first table that has the name decides the kind.
@@ -51,95 +58,106 @@ TokenKind classify_name(EvaluationState& state, std::string_view name) {
   return TokenKind::variable;
 }
 
-// identifier = letter { letter | digit }, at most 127 characters
-TokenKind scan_identifier(EvaluationState& state, int c) {
+// identifier = letter { letter | digit }. token_text holds at most 127 characters: the 128th
+// letter or digit raises "buffer overflow".
+[[gnu::noinline]] TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
-  std::size_t i = 0;
-  while (is_letter_or_digit(c)) {
-    sc.token_text[i] = static_cast<char>(c);
+  const char* start = sc.cursor;
+  do {
     advance_char(sc);
-    c = peek_char(sc);
-    if (i >= kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
-    ++i;
-  }
-  sc.token_text[i] = '\0';
-  return classify_name(state, std::string_view(sc.token_text, i));
+    if (static_cast<std::size_t>(sc.cursor - start) >= kTokenTextSize)
+      raise_error(state, ErrorCode::buffer_overflow);
+  } while (is_letter_or_digit(peek_char(sc)));
+  store_spelling(sc, start);
+  return classify_name(state, std::string_view(sc.token_text, sc.token_length));
 }
 
-// Stores c at token_text[i], raising "buffer overflow" once the buffer holds no room for more.
-void store_number_char(EvaluationState& state, std::size_t i, int c) {
-  state.scanner.token_text[i] = static_cast<char>(c);
-  if (i >= kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
+// Where a number's spelling is too long for token_text. Each character is stored before it is
+// examined, the one that ends the number included, so a 127-character number is accepted only
+// where the text ends right after it.
+bool number_overflows(const Scanner& sc, const char* start) noexcept {
+  const auto length = static_cast<std::size_t>(sc.cursor - start);
+  return length >= kTokenTextSize || (length == kTokenTextSize - 1 && peek_char(sc) != 0);
 }
 
-// number = ( digit | "." ) { digit | one "." before any exponent | one "e" or "E" [ "-" ] }
-// A character is stored before it is examined, so a 127-character number fails as soon as
-// anything follows it.
-TokenKind scan_number(EvaluationState& state, int c) {
+// The rest of a number after its leading digits: fraction and exponent.
+// The only exponent sign is "-": '1e+5' is '1e', '+', '5'; a second "." ends the number.
+void scan_fraction_and_exponent(EvaluationState& state, const char* start) {
   Scanner& sc = state.scanner;
-  sc.token_text[0] = static_cast<char>(c);
-  bool has_dot = (c == '.');
+  bool has_dot = false;
   bool has_exp = false;
-  std::size_t i = 1;
-  for (;;) {
-    c = peek_char(sc);
-    if (c == 0) break;
-    store_number_char(state, i, c);
-    if (class_of(c) == CharClass::digit) {
+  for (int c = peek_char(sc); c != 0; c = peek_char(sc)) {
+    if (static_cast<std::size_t>(sc.cursor - start) >= kTokenTextSize - 1)
+      raise_error(state, ErrorCode::buffer_overflow);
+    if (is_digit(c)) {
       advance_char(sc);
-    } else if (c == '.') {
-      if (has_dot || has_exp) break;
+    } else if (c == '.' && !has_dot && !has_exp) {
       has_dot = true;
       advance_char(sc);
-    } else if (c == 'e' || c == 'E') {
-      if (has_exp) break;
+    } else if ((c == 'e' || c == 'E') && !has_exp) {
       has_exp = true;
       advance_char(sc);
-      if (peek_char(sc) == '-') {  // the only exponent sign: '1e+5' is '1e', '+', '5'
-        ++i;
-        store_number_char(state, i, '-');
+      if (peek_char(sc) == '-') {
+        if (static_cast<std::size_t>(sc.cursor - start) >= kTokenTextSize - 1)
+          raise_error(state, ErrorCode::buffer_overflow);
         advance_char(sc);
       }
     } else {
       break;
     }
-    ++i;
   }
-  sc.token_text[i] = '\0';
-  return (has_dot || has_exp) ? TokenKind::real_literal : TokenKind::integer_literal;
+}
+
+// number = ( digit | "." ) { digit | one "." before any exponent | one "e" or "E" [ "-" ] }
+// A number with a "." or an exponent is a real literal, digits alone an integer literal.
+// Kept out of next_token, so that the one-character tokens stay cheap.
+[[gnu::noinline]] TokenKind scan_number(EvaluationState& state) {
+  Scanner& sc = state.scanner;
+  const char* start = sc.cursor;
+  // The usual integer literal: short, digits only, converted as it is copied.
+  std::uint64_t digits = 0;
+  std::size_t length = 0;
+  for (int c = peek_char(sc); is_digit(c) && length < kExactDigits; c = peek_char(sc)) {
+    sc.token_text[length++] = static_cast<char>(c);
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    advance_char(sc);
+  }
+  const int c = peek_char(sc);
+  if (c != '.' && c != 'e' && c != 'E' && !is_digit(c)) {
+    sc.token_text[length] = '\0';
+    sc.token_length = length;
+    sc.token_digits = digits;
+    return TokenKind::integer_literal;
+  }
+  while (is_digit(peek_char(sc))) advance_char(sc);
+  const bool is_real = (peek_char(sc) == '.' || peek_char(sc) == 'e' || peek_char(sc) == 'E');
+  if (is_real) {
+    scan_fraction_and_exponent(state, start);
+  } else if (number_overflows(sc, start)) {
+    raise_error(state, ErrorCode::buffer_overflow);
+  }
+  store_spelling(sc, start);
+  return is_real ? TokenKind::real_literal : TokenKind::integer_literal;
 }
 
 }  // namespace
 
-void set_char_source(Scanner& scanner, const char* text) noexcept {
-  scanner.text = text;
-  scanner.cursor = text;
-  scanner.char_lookahead = kNoChar;
-}
-
 TokenKind next_token(EvaluationState& state) {
   Scanner& sc = state.scanner;
-  int c;
-  do {
-    c = peek_char(sc);
-    advance_char(sc);
-  } while (class_of(c) == CharClass::blank);
-  sc.token_start = offset_of_last_char(sc);
+  while (class_of(peek_char(sc)) == CharClass::blank) advance_char(sc);
+  sc.token_start = static_cast<std::size_t>(sc.cursor - sc.text);
+  const int c = peek_char(sc);
   switch (class_of(c)) {
-    case CharClass::letter: return scan_identifier(state, c);
+    case CharClass::letter: return scan_identifier(state);
     case CharClass::digit:
-    case CharClass::dot: return scan_number(state, c);
+    case CharClass::dot: return scan_number(state);
+    case CharClass::end: sc.token_value = 0; return TokenKind::end_of_input;
     case CharClass::blank:
     case CharClass::other: break;
   }
+  advance_char(sc);
   sc.token_value = c;
-  return static_cast<TokenKind>(c);  // 0 is end of input
-}
-
-TokenKind peek_token(EvaluationState& state) {
-  Scanner& sc = state.scanner;
-  if (sc.token_lookahead == TokenKind::none) sc.token_lookahead = next_token(state);
-  return sc.token_lookahead;
+  return static_cast<TokenKind>(c);
 }
 
 }  // namespace vorma

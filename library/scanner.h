@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vorma {
 
@@ -27,38 +28,44 @@ constexpr TokenKind punctuation(char c) noexcept {
 }
 
 inline constexpr std::size_t kTokenTextSize = 128;
-// An empty character lookahead; no byte, sign-extended, has this value.
-inline constexpr int kNoChar = 0x100;
+// Integer literals of up to this many digits are converted while they are scanned: their
+// value is exact in a double.
+inline constexpr std::size_t kExactDigits = 15;
 
+// The character lookahead is the byte under the cursor: peeking reads it, advancing steps past
+// it. The terminating NUL is never stepped past, so no read goes beyond the text.
 struct Scanner {
   const char* text = nullptr;         // start of the text of this pass, for error offsets
-  const char* cursor = nullptr;       // next byte the character source delivers
-  int char_lookahead = kNoChar;       // the character read but not yet taken, or kNoChar
+  const char* cursor = nullptr;       // the next character, not yet taken
   TokenKind token_lookahead = TokenKind::none;  // the token peeked but not yet consumed
   int token_value = 0;                // table row, variable slot, or the character itself
+  std::size_t token_length = 0;       // bytes in token_text before its terminator
+  std::uint64_t token_digits = 0;     // an integer literal of up to 15 digits, as a number
   std::size_t token_start = 0;        // offset of the lookahead token's first byte
   char token_text[kTokenTextSize]{};  // spelling of the last identifier or number scanned
 };
 
-// Installs the text as the character source and empties the character lookahead.
-void set_char_source(Scanner& scanner, const char* text) noexcept;
+// Installs the text as the character source, with nothing read from it yet.
+inline void set_char_source(Scanner& scanner, const char* text) noexcept {
+  scanner.text = text;
+  scanner.cursor = text;
+}
+
+// The next character as a sign-extended byte; 0 is end of input.
+inline int peek_char(const Scanner& scanner) noexcept {
+  return static_cast<signed char>(*scanner.cursor);
+}
+
+inline void advance_char(Scanner& scanner) noexcept { ++scanner.cursor; }
 
 // Scans the next token; names are classified (and new variables created) as they are read.
 TokenKind next_token(EvaluationState& state);
-
-inline int peek_char(Scanner& scanner) noexcept {
-  if (scanner.char_lookahead == kNoChar)
-    scanner.char_lookahead = static_cast<signed char>(*scanner.cursor++);
-  return scanner.char_lookahead;
-}
-
-inline void advance_char(Scanner& scanner) noexcept { scanner.char_lookahead = kNoChar; }
-
-TokenKind peek_token(EvaluationState& state);
 
 // End of input is never consumed: every later peek keeps returning it without reading on.
 inline void consume_token(Scanner& scanner) noexcept {
   if (scanner.token_lookahead != TokenKind::end_of_input) scanner.token_lookahead = TokenKind::none;
 }
+
+// peek_token, which needs the whole evaluation state, is defined with it in exports.h.
 
 }  // namespace vorma
