@@ -87,83 +87,15 @@ Value apply_operator(EvaluationState& state, char op, Value left, Value right) {
   return apply_real_operator(state, op, left.real, right.real);
 }
 
-// The binary levels, from the lowest up: "," then "+" "-", then "*" "/" "%", then "^".
-// Every level is left-associative, "^" included: '2^3^2' is (2^3)^2.
-constexpr int kCommaLevel = 0;
-constexpr int kAdditiveLevel = 1;
-constexpr int kNotAnOperator = -1;
-
-constexpr std::array<std::int8_t, 256> make_levels() {
-  std::array<std::int8_t, 256> levels{};
-  levels.fill(kNotAnOperator);
-  levels[','] = kCommaLevel;
-  levels['+'] = levels['-'] = kAdditiveLevel;
-  levels['*'] = levels['/'] = levels['%'] = 2;
-  levels['^'] = 3;
-  return levels;
-}
-constexpr std::array<std::int8_t, 256> kLevels = make_levels();
-
-// The level of a binary operator token. Letters (the kinds of names and literals), end of
-// input and the other one-character tokens are no operators.
-int level_of(TokenKind t) noexcept { return kLevels[static_cast<unsigned char>(static_cast<int>(t))]; }
-
-Value parse_unary(EvaluationState& state);
-
-// level(n) = level(n+1) { operator-of-level-n level(n+1) }, for the levels from `lowest` up,
-// with unary below the highest.
-// One loop serves all of them: it keeps the operators still waiting for their right operand,
-// at most one per level, and applies each as soon as the token after its right operand shows
-// that no tighter operator follows. Operands are read, and operators applied, in exactly the
-// order of a descent with one function per level, without its chain of calls per operand.
-Value parse_level(EvaluationState& state, int lowest) {
-  struct Pending {
-    Value left;
-    char op;
-    int level;
-  };
-  std::array<Pending, 4> pending;
-  std::size_t waiting = 0;
-  Value right = parse_unary(state);
-  for (;;) {
-    const TokenKind t = peek_token(state);
-    const int level = level_of(t);
-    while (waiting > 0 && pending[waiting - 1].level >= level) {
-      Pending& p = pending[--waiting];
-      promote(p.left, right);
-      right = apply_operator(state, p.op, p.left, right);
-    }
-    if (level < lowest) return right;
-    pending[waiting++] = {right, static_cast<char>(t), level};
-    consume_token(state.scanner);
-    right = parse_unary(state);
-  }
+// An integer literal short enough to have been converted while it was scanned.
+bool is_short_integer(const Scanner& sc, TokenKind t) noexcept {
+  return t == TokenKind::integer_literal && sc.token_length <= kExactDigits;
 }
 
-Value parse_primary(EvaluationState& state);
-
-Value negate(Value v) noexcept {
-  if (v.kind == Kind::integer) {
-    v.integer = wrap(0u - bits(v.integer));
-  } else {
-    v.real = -v.real;
-  }
-  return v;
+Value short_integer_value(const Scanner& sc) noexcept {
+  if (sc.token_digits > kIntegerLiteralLimit) return Value::of_real(static_cast<double>(sc.token_digits));
+  return Value::of_integer(static_cast<std::int32_t>(sc.token_digits));
 }
-
-// unary = ( "+" | "-" ) unary | primary. It binds tighter than "^": '-2^2' is (-2)^2.
-Value parse_unary(EvaluationState& state) {
-  const TokenKind t = peek_token(state);
-  if (t != punctuation('+') && t != punctuation('-')) return parse_primary(state);
-  consume_token(state.scanner);
-  enter_level(state);
-  const Value v = parse_unary(state);
-  leave_level(state);
-  return t == punctuation('-') ? negate(v) : v;
-}
-
-// additive = multiplicative { ( "+" | "-" ) multiplicative }: the right side of "=".
-Value parse_additive(EvaluationState& state) { return parse_level(state, kAdditiveLevel); }
 
 // Digits only, too many for an exact conversion while scanning (at most 127: in range).
 double long_integer_literal_value(const char* text, const char* end) noexcept {
@@ -193,14 +125,98 @@ double real_literal_value(const char* text, const char* end) noexcept {
 Value literal_value(const Scanner& sc, TokenKind kind) noexcept {
   const char* end = sc.token_text + sc.token_length;
   if (kind == TokenKind::real_literal) return Value::of_real(real_literal_value(sc.token_text, end));
-  if (sc.token_length <= kExactDigits) {
-    if (sc.token_digits > kIntegerLiteralLimit) return Value::of_real(static_cast<double>(sc.token_digits));
-    return Value::of_integer(static_cast<std::int32_t>(sc.token_digits));
-  }
+  if (is_short_integer(sc, kind)) return short_integer_value(sc);
   const double x = long_integer_literal_value(sc.token_text, end);
-  if (x > kIntegerLiteralLimit) return Value::of_real(x);
+  if (x > static_cast<double>(kIntegerLiteralLimit)) return Value::of_real(x);
   return Value::of_integer(static_cast<std::int32_t>(x));
 }
+
+// The binary levels, from the lowest up: "," then "+" "-", then "*" "/" "%", then "^".
+// Every level is left-associative, "^" included: '2^3^2' is (2^3)^2.
+constexpr int kCommaLevel = 0;
+constexpr int kAdditiveLevel = 1;
+constexpr int kNotAnOperator = -1;
+
+constexpr std::array<std::int8_t, 256> make_levels() {
+  std::array<std::int8_t, 256> levels{};
+  levels.fill(kNotAnOperator);
+  levels[','] = kCommaLevel;
+  levels['+'] = levels['-'] = kAdditiveLevel;
+  levels['*'] = levels['/'] = levels['%'] = 2;
+  levels['^'] = 3;
+  return levels;
+}
+constexpr std::array<std::int8_t, 256> kLevels = make_levels();
+
+// The level of a binary operator token. Letters (the kinds of names and literals), end of
+// input and the other one-character tokens are no operators.
+int level_of(TokenKind t) noexcept { return kLevels[static_cast<unsigned char>(static_cast<int>(t))]; }
+
+Value parse_unary(EvaluationState& state);
+
+// unary, with the commonest operand, a short integer literal, taken without the descent.
+Value parse_operand(EvaluationState& state) {
+  Scanner& sc = state.scanner;
+  if (!is_short_integer(sc, peek_token(state))) return parse_unary(state);
+  const Value v = short_integer_value(sc);
+  consume_token(sc);
+  return v;
+}
+
+// level(n) = level(n+1) { operator-of-level-n level(n+1) }, for the levels from `lowest` up,
+// with unary below the highest.
+// One loop serves all of them: it keeps the operators still waiting for their right operand,
+// at most one per level, and applies each as soon as the token after its right operand shows
+// that no tighter operator follows. Operands are read, and operators applied, in exactly the
+// order of a descent with one function per level, without its chain of calls per operand.
+Value parse_level(EvaluationState& state, int lowest) {
+  struct Pending {
+    Value left;
+    char op;
+    int level;
+  };
+  std::array<Pending, 4> pending;
+  std::size_t waiting = 0;
+  Value right = parse_operand(state);
+  for (;;) {
+    const TokenKind t = peek_token(state);
+    const int level = level_of(t);
+    while (waiting > 0 && pending[waiting - 1].level >= level) {
+      Pending& p = pending[--waiting];
+      promote(p.left, right);
+      right = apply_operator(state, p.op, p.left, right);
+    }
+    if (level < lowest) return right;
+    pending[waiting++] = {right, static_cast<char>(t), level};
+    consume_token(state.scanner);
+    right = parse_operand(state);
+  }
+}
+
+Value parse_primary(EvaluationState& state);
+
+Value negate(Value v) noexcept {
+  if (v.kind == Kind::integer) {
+    v.integer = wrap(0u - bits(v.integer));
+  } else {
+    v.real = -v.real;
+  }
+  return v;
+}
+
+// unary = ( "+" | "-" ) unary | primary. It binds tighter than "^": '-2^2' is (-2)^2.
+Value parse_unary(EvaluationState& state) {
+  const TokenKind t = peek_token(state);
+  if (t != punctuation('+') && t != punctuation('-')) return parse_primary(state);
+  consume_token(state.scanner);
+  enter_level(state);
+  const Value v = parse_unary(state);
+  leave_level(state);
+  return t == punctuation('-') ? negate(v) : v;
+}
+
+// additive = multiplicative { ( "+" | "-" ) multiplicative }: the right side of "=".
+Value parse_additive(EvaluationState& state) { return parse_level(state, kAdditiveLevel); }
 
 // name "(" comma ")"
 Value parse_numeric_call(EvaluationState& state) {
