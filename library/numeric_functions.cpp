@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "scanner.h"
+
 namespace vorma {
 namespace {
 
@@ -75,10 +77,8 @@ thread_local std::uint32_t random_state = 1;
 }  // namespace
 
 int find_numeric_function(std::string_view name) noexcept {
-  for (std::size_t row = 0; row < kNumericFunctions.size(); ++row) {
-    if (kNumericFunctions[row].name == name) return static_cast<int>(row);
-  }
-  return -1;
+  static constexpr NameFilter filter = make_name_filter(kNumericFunctions);
+  return filter.may_hold(name) ? lookup_name(kNumericFunctions, name) : -1;
 }
 
 Value apply_numeric_function(int row, Value argument) noexcept {

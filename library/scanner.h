@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace vorma {
 
@@ -64,6 +65,45 @@ TokenKind next_token(EvaluationState& state);
 // End of input is never consumed: every later peek keeps returning it without reading on.
 inline void consume_token(Scanner& scanner) noexcept {
   if (scanner.token_lookahead != TokenKind::end_of_input) scanner.token_lookahead = TokenKind::none;
+}
+
+// The first letters and the lengths of a table's names, so that most names that are in no
+// table are turned away without a look at its rows.
+struct NameFilter {
+  std::uint64_t first_letters = 0;  // bit c - 'A' for each first letter c
+  std::uint32_t lengths = 0;        // bit n for each length n
+
+  constexpr void add(std::string_view name) noexcept {
+    first_letters |= std::uint64_t{1} << (static_cast<unsigned char>(name[0]) - 'A');
+    lengths |= std::uint32_t{1} << name.size();
+  }
+  constexpr void add(const NameFilter& other) noexcept {
+    first_letters |= other.first_letters;
+    lengths |= other.lengths;
+  }
+  // Names are letters and digits and start with a letter, 'A' to 'z'.
+  constexpr bool may_hold(std::string_view name) const noexcept {
+    return name.size() < 32 && ((lengths >> name.size()) & 1u) != 0 &&
+           ((first_letters >> (static_cast<unsigned char>(name[0]) - 'A')) & 1u) != 0;
+  }
+};
+
+template <typename Table>
+constexpr NameFilter make_name_filter(const Table& table) noexcept {
+  NameFilter filter;
+  for (const auto& row : table) filter.add(row.name);
+  return filter;
+}
+
+// The index of the first row whose name equals name byte for byte, or -1.
+template <typename Table>
+constexpr int lookup_name(const Table& table, std::string_view name) noexcept {
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    const std::string_view candidate = table[row].name;
+    if (candidate.size() == name.size() && candidate[0] == name[0] && candidate == name)
+      return static_cast<int>(row);
+  }
+  return -1;
 }
 
 // peek_token, which needs the whole evaluation state, is defined with it in exports.h.

@@ -84,18 +84,13 @@ char* repeated(EvaluationState& state, const char* s, std::size_t count) {
 
 // Row indexes are token values: keep the order of each table.
 constexpr std::array<CaseFunctionRow, 2> kCaseFunctions{{{"ucase", upper_case}, {"lcase", lower_case}}};
-constexpr std::array<std::string_view, 1> kLengthFunctions{"len"};
-constexpr std::array<std::string_view, 1> kJoinFunctions{"cat"};
+struct NameRow {
+  std::string_view name;
+};
+constexpr std::array<NameRow, 1> kLengthFunctions{{{"len"}}};
+constexpr std::array<NameRow, 1> kJoinFunctions{{{"cat"}}};
 constexpr std::array<CountFunctionRow, 3> kCountFunctions{
     {{"ltrim", right_part}, {"rtrim", left_part}, {"string", repeated}}};
-
-template <typename Table, typename NameOf>
-int lookup_name(const Table& table, std::string_view name, NameOf name_of) noexcept {
-  for (std::size_t row = 0; row < table.size(); ++row) {
-    if (name_of(table[row]) == name) return static_cast<int>(row);
-  }
-  return -1;
-}
 
 void expect(EvaluationState& state, char c, ErrorCode code) {
   if (peek_token(state) != punctuation(c)) raise_error(state, code);
@@ -153,15 +148,19 @@ char* parse_string_argument(EvaluationState& state) {
 }  // namespace
 
 StringFunctionMatch find_string_function(std::string_view name) noexcept {
-  const auto row_name = [](const auto& row) { return row.name; };
-  const auto itself = [](std::string_view n) { return n; };
-  if (int row = lookup_name(kCaseFunctions, name, row_name); row >= 0)
-    return {TokenKind::case_function, row};
-  if (int row = lookup_name(kLengthFunctions, name, itself); row >= 0)
+  static constexpr NameFilter filter = [] {
+    NameFilter all = make_name_filter(kCaseFunctions);
+    all.add(make_name_filter(kLengthFunctions));
+    all.add(make_name_filter(kJoinFunctions));
+    all.add(make_name_filter(kCountFunctions));
+    return all;
+  }();
+  if (!filter.may_hold(name)) return {TokenKind::count_function, -1};
+  if (int row = lookup_name(kCaseFunctions, name); row >= 0) return {TokenKind::case_function, row};
+  if (int row = lookup_name(kLengthFunctions, name); row >= 0)
     return {TokenKind::length_function, row};
-  if (int row = lookup_name(kJoinFunctions, name, itself); row >= 0)
-    return {TokenKind::join_function, row};
-  return {TokenKind::count_function, lookup_name(kCountFunctions, name, row_name)};
+  if (int row = lookup_name(kJoinFunctions, name); row >= 0) return {TokenKind::join_function, row};
+  return {TokenKind::count_function, lookup_name(kCountFunctions, name)};
 }
 
 Value parse_string_call(EvaluationState& state, TokenKind kind) {
