@@ -40,20 +40,20 @@ const char* error_text(int code) noexcept;
 // Everything one pass works on. There is one instance for the process; only the character
 // source, both lookaheads and the nesting depth are reset when a pass starts.
 struct EvaluationState {
-  Scanner scanner;                       // cursor, lookaheads, token text and value
-  VariableStore variables;               // lives as long as the process
-  StringBuffers strings;                 // the string functions' shared result buffer
-  int depth = 0;                         // levels of nesting entered in this pass
-  ErrorCode error = ErrorCode::none;     // the code raise_error delivers
-  std::size_t error_offset = 0;          // where in the text it was detected
-  std::jmp_buf abort_point{};            // set by evaluate, the only place errors land
+  Scanner scanner;                    // cursor, lookaheads, token text and value
+  VariableStore variables;            // lives as long as the process
+  StringBuffers strings;              // the string functions' shared result buffer
+  int depth = 0;                      // levels of nesting entered in this pass
+  ErrorCode error = ErrorCode::none;  // the code raise_error delivers
+  std::size_t error_offset = 0;       // where in the text it was detected
+  std::jmp_buf abort_point{};         // set by evaluate, the only place errors land
 };
 
 // The token in the lookahead, scanning it first when there is none. It lives here, beside
 // the complete state, so that the parser's many peeks stay inline.
 inline TokenKind peek_token(EvaluationState& state) {
   Scanner& sc = state.scanner;
-  if (sc.token_lookahead == TokenKind::none) sc.token_lookahead = next_token(state);
+  if (sc.token_lookahead == TokenKind::none) sc.token_lookahead = next_token(sc, state);
   return sc.token_lookahead;
 }
 
@@ -63,8 +63,8 @@ inline TokenKind peek_token(EvaluationState& state) {
 
 // The whole outcome of a pass, for the project's own tools and tests.
 struct EvalResult {
-  Value value;                // kind integer or real, or failed with the code as payload
-  std::size_t error_offset;   // byte offset of the token at which a failure was detected
+  Value value;               // kind integer or real, or failed with the code as payload
+  std::size_t error_offset;  // byte offset of the token at which a failure was detected
   ErrorCode error() const noexcept {
     return value.kind == Kind::failed ? static_cast<ErrorCode>(value.integer) : ErrorCode::none;
   }

@@ -41,7 +41,8 @@ Value random_scaled(Value v) noexcept {
 // and stays -0.0, while a NaN, which compares unordered, has its sign flipped.
 Value absolute(Value v) noexcept {
   if (v.kind == Kind::integer) {
-    if (v.integer < 0) v.integer = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v.integer));
+    if (v.integer < 0)
+      v.integer = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v.integer));
     return v;
   }
   if (!(v.real >= 0.0)) v.real = -v.real;
@@ -50,26 +51,16 @@ Value absolute(Value v) noexcept {
 
 // The row index is the token value of a numeric-function name: keep the order.
 constexpr std::array<NumericFunctionRow, 20> kNumericFunctions{{
-    {"int", ArgConversion::none, integer_part},
-    {"double", ArgConversion::none, as_real},
-    {"sin", ArgConversion::real, sine},
-    {"cos", ArgConversion::real, cosine},
-    {"tan", ArgConversion::real, tangent},
-    {"ctg", ArgConversion::real, cotangent},
-    {"ln", ArgConversion::real, natural_log},
-    {"lg", ArgConversion::real, decimal_log},
-    {"log10", ArgConversion::real, decimal_log},
-    {"asin", ArgConversion::real, arc_sine},
-    {"acos", ArgConversion::real, arc_cosine},
-    {"atg", ArgConversion::real, arc_tangent},
-    {"atn", ArgConversion::real, arc_tangent},
-    {"sqrt", ArgConversion::real, square_root},
-    {"exp", ArgConversion::real, exponential},
-    {"abs", ArgConversion::none, absolute},
-    {"sqrt3", ArgConversion::real, cube_root},
-    {"fix", ArgConversion::none, integer_part},
-    {"rand", ArgConversion::real, random_scaled},
-    {"rnd", ArgConversion::real, random_scaled},
+    {"int", ArgConversion::none, integer_part},   {"double", ArgConversion::none, as_real},
+    {"sin", ArgConversion::real, sine},           {"cos", ArgConversion::real, cosine},
+    {"tan", ArgConversion::real, tangent},        {"ctg", ArgConversion::real, cotangent},
+    {"ln", ArgConversion::real, natural_log},     {"lg", ArgConversion::real, decimal_log},
+    {"log10", ArgConversion::real, decimal_log},  {"asin", ArgConversion::real, arc_sine},
+    {"acos", ArgConversion::real, arc_cosine},    {"atg", ArgConversion::real, arc_tangent},
+    {"atn", ArgConversion::real, arc_tangent},    {"sqrt", ArgConversion::real, square_root},
+    {"exp", ArgConversion::real, exponential},    {"abs", ArgConversion::none, absolute},
+    {"sqrt3", ArgConversion::real, cube_root},    {"fix", ArgConversion::none, integer_part},
+    {"rand", ArgConversion::real, random_scaled}, {"rnd", ArgConversion::real, random_scaled},
 }};
 
 thread_local std::uint32_t random_state = 1;

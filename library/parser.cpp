@@ -83,7 +83,8 @@ Value apply_real_operator(EvaluationState& state, char op, double l, double r) {
 
 // Both operands already have the same kind.
 Value apply_operator(EvaluationState& state, char op, Value left, Value right) {
-  if (left.kind == Kind::integer) return apply_integer_operator(state, op, left.integer, right.integer);
+  if (left.kind == Kind::integer)
+    return apply_integer_operator(state, op, left.integer, right.integer);
   return apply_real_operator(state, op, left.real, right.real);
 }
 
@@ -93,7 +94,8 @@ bool is_short_integer(const Scanner& sc, TokenKind t) noexcept {
 }
 
 Value short_integer_value(const Scanner& sc) noexcept {
-  if (sc.token_digits > kIntegerLiteralLimit) return Value::of_real(static_cast<double>(sc.token_digits));
+  if (sc.token_digits > kIntegerLiteralLimit)
+    return Value::of_real(static_cast<double>(sc.token_digits));
   return Value::of_integer(static_cast<std::int32_t>(sc.token_digits));
 }
 
@@ -112,10 +114,64 @@ bool overflows(const char* text) noexcept {
   return e != nullptr && e[1] != '-';
 }
 
+constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_decimal_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Appends the digits from p on to the mantissa; false when it would pass 15 significant digits.
+// Each digit after the point lowers the scale by one.
+bool read_mantissa_digits(const char*& p, const char* end, bool after_point,
+                          std::uint64_t& mantissa, int& significant, int& scale) noexcept {
+  for (; p != end && is_decimal_digit(*p); ++p) {
+    if (after_point) --scale;
+    if (mantissa == 0 && *p == '0') continue;
+    if (++significant > static_cast<int>(kExactDigits)) return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  return true;
+}
+
+// The usual real literal: at most 15 significant digits and a power of ten within 10^22 either
+// way. Both are exact doubles, so one correctly rounded multiplication or division gives the
+// very double of the full conversion. False for anything else.
+bool short_real_value(const char* p, const char* end, double& x) noexcept {
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int scale = 0;
+  const char* first = p;
+  if (!read_mantissa_digits(p, end, false, mantissa, significant, scale)) return false;
+  bool any_digit = p != first;
+  if (p != end && *p == '.') {
+    const char* fraction = ++p;
+    if (!read_mantissa_digits(p, end, true, mantissa, significant, scale)) return false;
+    any_digit = any_digit || p != fraction;
+  }
+  if (!any_digit) return false;
+  if (p != end) {  // "e" or "E", and perhaps "-": an exponent without digits is no exponent
+    ++p;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    int exponent = 0;
+    for (; p != end; ++p) {
+      exponent = exponent * 10 + (*p - '0');
+      if (exponent > 1000) return false;
+    }
+    scale += negative ? -exponent : exponent;
+  }
+  if (scale < -22 || scale > 22) return false;
+  const auto m = static_cast<double>(mantissa);
+  x = scale < 0 ? m / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
+                : m * kExactPowersOfTen[static_cast<std::size_t>(scale)];
+  return true;
+}
+
 // The longest valid decimal prefix: "." gives 0.0, '1e' gives 1.0, '1e400' infinity,
 // '1e-400' zero. Locale-independent.
 double real_literal_value(const char* text, const char* end) noexcept {
   double x = 0.0;
+  if (short_real_value(text, end, x)) return x;
   const std::errc error = std::from_chars(text, end, x).ec;
   if (error == std::errc::result_out_of_range) return overflows(text) ? HUGE_VAL : 0.0;
   if (error != std::errc{}) return 0.0;
@@ -124,7 +180,8 @@ double real_literal_value(const char* text, const char* end) noexcept {
 
 Value literal_value(const Scanner& sc, TokenKind kind) noexcept {
   const char* end = sc.token_text + sc.token_length;
-  if (kind == TokenKind::real_literal) return Value::of_real(real_literal_value(sc.token_text, end));
+  if (kind == TokenKind::real_literal)
+    return Value::of_real(real_literal_value(sc.token_text, end));
   if (is_short_integer(sc, kind)) return short_integer_value(sc);
   const double x = long_integer_literal_value(sc.token_text, end);
   if (x > static_cast<double>(kIntegerLiteralLimit)) return Value::of_real(x);
@@ -150,7 +207,9 @@ constexpr std::array<std::int8_t, 256> kLevels = make_levels();
 
 // The level of a binary operator token. Letters (the kinds of names and literals), end of
 // input and the other one-character tokens are no operators.
-int level_of(TokenKind t) noexcept { return kLevels[static_cast<unsigned char>(static_cast<int>(t))]; }
+int level_of(TokenKind t) noexcept {
+  return kLevels[static_cast<unsigned char>(static_cast<int>(t))];
+}
 
 Value parse_unary(EvaluationState& state);
 

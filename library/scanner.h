@@ -1,6 +1,7 @@
 // The scanner: one character of lookahead over the text, one token of lookahead for the parser.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,10 +14,10 @@ struct EvaluationState;
 enum class TokenKind : int {
   end_of_input = 0,
   numeric_function = 'f',
-  case_function = 'F',   // ucase, lcase: one string in, one string out
-  length_function = 'I', // len: one string in, an integer out
-  join_function = 'G',   // cat: two strings in
-  count_function = 'K',  // ltrim, rtrim, string: a string and a count in
+  case_function = 'F',    // ucase, lcase: one string in, one string out
+  length_function = 'I',  // len: one string in, an integer out
+  join_function = 'G',    // cat: two strings in
+  count_function = 'K',   // ltrim, rtrim, string: a string and a count in
   variable = 'v',
   integer_literal = 'i',
   real_literal = 'd',
@@ -36,11 +37,11 @@ inline constexpr std::size_t kExactDigits = 15;
 // The character lookahead is the byte under the cursor: peeking reads it, advancing steps past
 // it. The terminating NUL is never stepped past, so no read goes beyond the text.
 struct Scanner {
-  const char* text = nullptr;         // start of the text of this pass, for error offsets
-  const char* cursor = nullptr;       // the next character, not yet taken
+  const char* text = nullptr;                   // start of the text of this pass, for error offsets
+  const char* cursor = nullptr;                 // the next character, not yet taken
   TokenKind token_lookahead = TokenKind::none;  // the token peeked but not yet consumed
-  int token_value = 0;                // table row, variable slot, or the character itself
-  std::size_t token_length = 0;       // bytes in token_text before its terminator
+  int token_value = 0;                          // table row, variable slot, or the character itself
+  std::size_t token_length = 0;                 // bytes in token_text before its terminator
   std::uint64_t token_digits = 0;     // an integer literal of up to 15 digits, as a number
   std::size_t token_start = 0;        // offset of the lookahead token's first byte
   char token_text[kTokenTextSize]{};  // spelling of the last identifier or number scanned
@@ -59,8 +60,50 @@ inline int peek_char(const Scanner& scanner) noexcept {
 
 inline void advance_char(Scanner& scanner) noexcept { ++scanner.cursor; }
 
-// Scans the next token; names are classified (and new variables created) as they are read.
-TokenKind next_token(EvaluationState& state);
+// Our own ASCII classes: bytes 0x80 to 0xFF are "other", so they become one-character tokens.
+enum class CharClass : std::uint8_t { other, blank, letter, digit, dot, end };
+
+constexpr std::array<CharClass, 256> make_char_classes() {
+  std::array<CharClass, 256> classes{};
+  classes[0] = CharClass::end;
+  classes[' '] = classes['\t'] = classes['\n'] = CharClass::blank;  // carriage return is not
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = CharClass::letter;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = CharClass::letter;
+  for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = CharClass::digit;
+  classes['.'] = CharClass::dot;
+  return classes;
+}
+inline constexpr std::array<CharClass, 256> kCharClasses = make_char_classes();
+
+inline CharClass class_of(int c) noexcept { return kCharClasses[static_cast<unsigned char>(c)]; }
+
+// identifier = letter { letter | digit }, with the cursor on its first letter. token_text
+// holds at most 127 characters: the 128th letter or digit raises "buffer overflow".
+// The name is classified, and a new variable created, as it is read.
+TokenKind scan_identifier(EvaluationState& state);
+
+// number = ( digit | "." ) { digit | one "." before any exponent | one "e" or "E" [ "-" ] },
+// with the cursor on its first character. Digits alone make an integer literal.
+TokenKind scan_number(EvaluationState& state);
+
+// Scans the next token. One-character tokens, the commonest, are taken here; names and
+// numbers go to their scanners.
+inline TokenKind next_token(Scanner& sc, EvaluationState& state) {
+  while (class_of(peek_char(sc)) == CharClass::blank) advance_char(sc);
+  sc.token_start = static_cast<std::size_t>(sc.cursor - sc.text);
+  const int c = peek_char(sc);
+  switch (class_of(c)) {
+    case CharClass::letter: return scan_identifier(state);
+    case CharClass::digit:
+    case CharClass::dot: return scan_number(state);
+    case CharClass::end: return TokenKind::end_of_input;
+    case CharClass::blank:
+    case CharClass::other: break;
+  }
+  advance_char(sc);
+  sc.token_value = c;
+  return static_cast<TokenKind>(c);
+}
 
 // End of input is never consumed: every later peek keeps returning it without reading on.
 inline void consume_token(Scanner& scanner) noexcept {

@@ -83,7 +83,8 @@ char* repeated(EvaluationState& state, const char* s, std::size_t count) {
 }
 
 // Row indexes are token values: keep the order of each table.
-constexpr std::array<CaseFunctionRow, 2> kCaseFunctions{{{"ucase", upper_case}, {"lcase", lower_case}}};
+constexpr std::array<CaseFunctionRow, 2> kCaseFunctions{
+    {{"ucase", upper_case}, {"lcase", lower_case}}};
 struct NameRow {
   std::string_view name;
 };
@@ -111,8 +112,9 @@ char* parse_call_text(EvaluationState& state, TokenKind kind) {
   consume_token(state.scanner);
   if (kind == TokenKind::case_function || kind == TokenKind::length_function) {
     expect(state, ')', ErrorCode::function_parenthesis_expected);
-    return kind == TokenKind::case_function ? kCaseFunctions[static_cast<std::size_t>(row)].handler(first)
-                                            : first;
+    return kind == TokenKind::case_function
+               ? kCaseFunctions[static_cast<std::size_t>(row)].handler(first)
+               : first;
   }
   char first_copy[kStringBufferSize];
   std::strcpy(first_copy, first);
@@ -166,12 +168,9 @@ StringFunctionMatch find_string_function(std::string_view name) noexcept {
 Value parse_string_call(EvaluationState& state, TokenKind kind) {
   enter_level(state);
   const char* text = parse_call_text(state, kind);
-  Value v;
-  if (kind == TokenKind::length_function) {
-    v = Value::of_integer(static_cast<std::int32_t>(std::strlen(text)));
-  } else {
-    v = get_variable(state.variables, find_or_create_variable(state, text));
-  }
+  const Value v = kind == TokenKind::length_function
+                      ? Value::of_integer(static_cast<std::int32_t>(std::strlen(text)))
+                      : get_variable(state.variables, find_or_create_variable(state, text));
   consume_token(state.scanner);
   leave_level(state);
   return v;

@@ -8,15 +8,17 @@ namespace vorma {
 // The numbers are part of the interface: they are the letters i and d.
 enum class Kind : std::int32_t { failed = 0, real = 'd', integer = 'i' };
 
+// Trivial to create, so that the parser's temporaries cost nothing until they are filled.
 struct Value {
-  Kind kind = Kind::integer;
+  Kind kind;
   union {
-    std::int32_t integer = 0;  // kind integer, or the error code of a failed result
-    double real;               // kind real
+    std::int32_t integer;  // kind integer, or the error code of a failed result
+    double real;           // kind real
   };
 
   static constexpr Value of_integer(std::int32_t i) noexcept {
     Value v;
+    v.kind = Kind::integer;
     v.integer = i;
     return v;
   }

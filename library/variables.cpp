@@ -12,7 +12,8 @@ namespace {
 // the lengths.
 bool has_name(const VariableSlot& slot, std::string_view name) noexcept {
   if (slot.length != name.size()) return false;
-  return name.empty() || (slot.name[0] == name[0] && std::memcmp(slot.name, name.data(), name.size()) == 0);
+  return name.empty() ||
+         (slot.name[0] == name[0] && std::memcmp(slot.name, name.data(), name.size()) == 0);
 }
 
 }  // namespace

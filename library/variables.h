@@ -16,7 +16,7 @@ inline constexpr std::size_t kVariableCapacity = 8;
 struct VariableSlot {
   const char* name = nullptr;  // null marks a free slot; new names are heap copies, never freed
   std::size_t length = 0;      // bytes of name before its terminator
-  Value value;                 // integer 0 until something is assigned
+  Value value = Value::of_integer(0);  // until something is assigned
 };
 
 struct VariableStore {
