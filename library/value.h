@@ -8,32 +8,16 @@ namespace vorma {
 // The numbers are part of the interface: they are the letters i and d.
 enum class Kind : std::int32_t { failed = 0, real = 'd', integer = 'i' };
 
-// Trivial to create, so that the parser's temporaries cost nothing until they are filled.
+// Both payloads have their own place, so that a Value travels in one integer and one
+// floating-point register and neither is ever packed into the other.
 struct Value {
   Kind kind;
-  union {
-    std::int32_t integer;  // kind integer, or the error code of a failed result
-    double real;           // kind real
-  };
+  std::int32_t integer;  // kind integer, or the error code of a failed result; else 0
+  double real;           // kind real; else 0.0
 
-  static constexpr Value of_integer(std::int32_t i) noexcept {
-    Value v;
-    v.kind = Kind::integer;
-    v.integer = i;
-    return v;
-  }
-  static constexpr Value of_real(double d) noexcept {
-    Value v;
-    v.kind = Kind::real;
-    v.real = d;
-    return v;
-  }
-  static constexpr Value failure(int code) noexcept {
-    Value v;
-    v.kind = Kind::failed;
-    v.integer = code;
-    return v;
-  }
+  static constexpr Value of_integer(std::int32_t i) noexcept { return {Kind::integer, i, 0.0}; }
+  static constexpr Value of_real(double d) noexcept { return {Kind::real, 0, d}; }
+  static constexpr Value failure(int code) noexcept { return {Kind::failed, code, 0.0}; }
 };
 
 // Truncates toward zero through 64 bits and keeps the low 32 (3e9 becomes negative);
