@@ -68,8 +68,8 @@ thread_local std::uint32_t random_state = 1;
 }  // namespace
 
 int find_numeric_function(std::string_view name) noexcept {
-  static constexpr NameFilter filter = make_name_filter(kNumericFunctions);
-  return filter.may_hold(name) ? lookup_name(kNumericFunctions, name) : -1;
+  static constexpr NameIndex index = make_name_index(kNumericFunctions);
+  return lookup_name(kNumericFunctions, index, name);
 }
 
 Value apply_numeric_function(int row, Value argument) noexcept {

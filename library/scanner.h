@@ -110,41 +110,42 @@ inline void consume_token(Scanner& scanner) noexcept {
   if (scanner.token_lookahead != TokenKind::end_of_input) scanner.token_lookahead = TokenKind::none;
 }
 
-// The first letters and the lengths of a table's names, so that most names that are in no
-// table are turned away without a look at its rows.
-struct NameFilter {
-  std::uint64_t first_letters = 0;  // bit c - 'A' for each first letter c
-  std::uint32_t lengths = 0;        // bit n for each length n
-
-  constexpr void add(std::string_view name) noexcept {
-    first_letters |= std::uint64_t{1} << (static_cast<unsigned char>(name[0]) - 'A');
-    lengths |= std::uint32_t{1} << name.size();
-  }
-  constexpr void add(const NameFilter& other) noexcept {
-    first_letters |= other.first_letters;
-    lengths |= other.lengths;
-  }
-  // Names are letters and digits and start with a letter, 'A' to 'z'.
-  constexpr bool may_hold(std::string_view name) const noexcept {
-    return name.size() < 32 && ((lengths >> name.size()) & 1u) != 0 &&
-           ((first_letters >> (static_cast<unsigned char>(name[0]) - 'A')) & 1u) != 0;
-  }
+// The rows of a name table grouped by first letter, in table order, so that a name is
+// compared only with the few rows that share its first letter. Built-in names are lower case.
+struct NameIndex {
+  static constexpr std::size_t kRowsPerLetter = 6;
+  std::array<std::array<std::uint8_t, kRowsPerLetter>, 26> rows{};
+  std::array<std::uint8_t, 26> counts{};
 };
 
 template <typename Table>
-constexpr NameFilter make_name_filter(const Table& table) noexcept {
-  NameFilter filter;
-  for (const auto& row : table) filter.add(row.name);
-  return filter;
+constexpr NameIndex make_name_index(const Table& table) {
+  NameIndex index;
+  for (std::size_t row = 0; row < table.size(); ++row) {
+    const auto letter = static_cast<std::size_t>(table[row].name[0] - 'a');
+    index.rows[letter][index.counts[letter]++] = static_cast<std::uint8_t>(row);
+  }
+  return index;
 }
 
-// The index of the first row whose name equals name byte for byte, or -1.
+constexpr bool same_name(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// lookup_name: the index of the first row whose name equals name byte for byte, or -1.
+// name is an identifier: at least one letter.
 template <typename Table>
-constexpr int lookup_name(const Table& table, std::string_view name) noexcept {
-  for (std::size_t row = 0; row < table.size(); ++row) {
-    const std::string_view candidate = table[row].name;
-    if (candidate.size() == name.size() && candidate[0] == name[0] && candidate == name)
-      return static_cast<int>(row);
+constexpr int lookup_name(const Table& table, const NameIndex& index,
+                          std::string_view name) noexcept {
+  const auto letter = static_cast<std::size_t>(static_cast<unsigned char>(name[0])) - 'a';
+  if (letter >= index.counts.size()) return -1;
+  for (std::size_t i = 0; i < index.counts[letter]; ++i) {
+    const std::uint8_t row = index.rows[letter][i];
+    if (same_name(table[row].name, name)) return row;
   }
   return -1;
 }

@@ -150,19 +150,17 @@ char* parse_string_argument(EvaluationState& state) {
 }  // namespace
 
 StringFunctionMatch find_string_function(std::string_view name) noexcept {
-  static constexpr NameFilter filter = [] {
-    NameFilter all = make_name_filter(kCaseFunctions);
-    all.add(make_name_filter(kLengthFunctions));
-    all.add(make_name_filter(kJoinFunctions));
-    all.add(make_name_filter(kCountFunctions));
-    return all;
-  }();
-  if (!filter.may_hold(name)) return {TokenKind::count_function, -1};
-  if (int row = lookup_name(kCaseFunctions, name); row >= 0) return {TokenKind::case_function, row};
-  if (int row = lookup_name(kLengthFunctions, name); row >= 0)
+  static constexpr NameIndex case_index = make_name_index(kCaseFunctions);
+  static constexpr NameIndex length_index = make_name_index(kLengthFunctions);
+  static constexpr NameIndex join_index = make_name_index(kJoinFunctions);
+  static constexpr NameIndex count_index = make_name_index(kCountFunctions);
+  if (int row = lookup_name(kCaseFunctions, case_index, name); row >= 0)
+    return {TokenKind::case_function, row};
+  if (int row = lookup_name(kLengthFunctions, length_index, name); row >= 0)
     return {TokenKind::length_function, row};
-  if (int row = lookup_name(kJoinFunctions, name); row >= 0) return {TokenKind::join_function, row};
-  return {TokenKind::count_function, lookup_name(kCountFunctions, name)};
+  if (int row = lookup_name(kJoinFunctions, join_index, name); row >= 0)
+    return {TokenKind::join_function, row};
+  return {TokenKind::count_function, lookup_name(kCountFunctions, count_index, name)};
 }
 
 Value parse_string_call(EvaluationState& state, TokenKind kind) {
