@@ -8,7 +8,7 @@ packages=()
 for group in $groups; do
   case "$group" in
     base) packages+=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev) ;;
-    testapp) packages+=(qt6-base-dev xvfb xdotool x11-apps imagemagick fonts-dejavu-core) ;;
+    testapp) packages+=(qt6-base-dev xvfb xdotool x11-apps imagemagick fonts-dejavu-core fonts-liberation) ;;
     cli) packages+=(libedit-dev) ;;
     locales) packages+=(locales) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;

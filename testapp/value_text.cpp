@@ -1,0 +1,14 @@
+#include "value_text.h"
+
+#include <charconv>
+
+namespace vormapp {
+
+QString value_text(double value) {
+  char buffer[32];  // the longest general form with 15 digits is 22 characters
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+}  // namespace vormapp
