@@ -67,9 +67,9 @@ thread_local std::uint32_t random_state = 1;
 
 }  // namespace
 
-int find_numeric_function(std::string_view name) noexcept {
+int find_numeric_function(std::string_view name, std::uint64_t head) noexcept {
   static constexpr NameIndex index = make_name_index(kNumericFunctions);
-  return lookup_name(kNumericFunctions, index, name);
+  return lookup_name(index, name, head);
 }
 
 Value apply_numeric_function(int row, Value argument) noexcept {

@@ -9,7 +9,8 @@
 namespace vorma {
 
 // The row of name in the numeric table (its order is the token value), or -1.
-int find_numeric_function(std::string_view name) noexcept;
+// head is the name_head of name.
+int find_numeric_function(std::string_view name, std::uint64_t head) noexcept;
 
 // Converts the argument as the row asks and calls its handler.
 Value apply_numeric_function(int row, Value argument) noexcept;

@@ -27,17 +27,17 @@ void store_spelling(Scanner& sc, const char* start) noexcept {
 }
 
 // Built-in names win over variables; the first table that has the name decides the kind.
-TokenKind classify_name(EvaluationState& state, std::string_view name) {
+TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint64_t head) {
   Scanner& sc = state.scanner;
-  if (const int row = find_numeric_function(name); row >= 0) {
+  if (const int row = find_numeric_function(name, head); row >= 0) {
     sc.token_value = row;
     return TokenKind::numeric_function;
   }
-  if (const StringFunctionMatch match = find_string_function(name); match.row >= 0) {
+  if (const StringFunctionMatch match = find_string_function(name, head); match.row >= 0) {
     sc.token_value = match.row;
     return match.kind;
   }
-  sc.token_value = find_or_create_variable(state, name);
+  sc.token_value = find_or_create_variable(state, name, head);
   return TokenKind::variable;
 }
 
@@ -100,14 +100,16 @@ TokenKind scan_long_number(EvaluationState& state, const char* start) {
 TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
   std::size_t length = 0;
+  std::uint64_t head = 0;
   for (int c = peek_char(sc); is_letter_or_digit(c); c = peek_char(sc)) {
     if (length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
+    if (length < kHeadBytes) head |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * length);
     sc.token_text[length++] = static_cast<char>(c);
     advance_char(sc);
   }
   sc.token_text[length] = '\0';
   sc.token_length = length;
-  return classify_name(state, std::string_view(sc.token_text, length));
+  return classify_name(state, std::string_view(sc.token_text, length), head);
 }
 
 TokenKind scan_number(EvaluationState& state) {

@@ -110,42 +110,51 @@ inline void consume_token(Scanner& scanner) noexcept {
   if (scanner.token_lookahead != TokenKind::end_of_input) scanner.token_lookahead = TokenKind::none;
 }
 
+// A name's first eight bytes packed into one word: names of up to eight bytes are equal when
+// their lengths and these words are.
+inline constexpr std::size_t kHeadBytes = 8;
+constexpr std::uint64_t name_head(std::string_view name) noexcept {
+  std::uint64_t head = 0;
+  for (std::size_t i = 0; i < name.size() && i < kHeadBytes; ++i)
+    head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return head;
+}
+
 // The rows of a name table grouped by first letter, in table order, so that a name is
 // compared only with the few rows that share its first letter. Built-in names are lower case.
 struct NameIndex {
   static constexpr std::size_t kRowsPerLetter = 6;
+  static constexpr std::size_t kMaxRows = 32;
   std::array<std::array<std::uint8_t, kRowsPerLetter>, 26> rows{};
   std::array<std::uint8_t, 26> counts{};
+  std::array<std::uint64_t, kMaxRows> heads{};  // name_head of each row's name
+  std::array<std::uint8_t, kMaxRows> lengths{};
 };
 
 template <typename Table>
 constexpr NameIndex make_name_index(const Table& table) {
   NameIndex index;
   for (std::size_t row = 0; row < table.size(); ++row) {
-    const auto letter = static_cast<std::size_t>(table[row].name[0] - 'a');
+    const std::string_view name = table[row].name;
+    // Built-in names are short enough to be told apart by their heads.
+    if (name.size() > kHeadBytes) throw "built-in name longer than a head";
+    const auto letter = static_cast<std::size_t>(name[0] - 'a');
     index.rows[letter][index.counts[letter]++] = static_cast<std::uint8_t>(row);
+    index.heads[row] = name_head(name);
+    index.lengths[row] = static_cast<std::uint8_t>(name.size());
   }
   return index;
 }
 
-constexpr bool same_name(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // lookup_name: the index of the first row whose name equals name byte for byte, or -1.
-// name is an identifier: at least one letter.
-template <typename Table>
-constexpr int lookup_name(const Table& table, const NameIndex& index,
-                          std::string_view name) noexcept {
+// name is an identifier (at least one letter) and head its name_head.
+constexpr int lookup_name(const NameIndex& index, std::string_view name,
+                          std::uint64_t head) noexcept {
   const auto letter = static_cast<std::size_t>(static_cast<unsigned char>(name[0])) - 'a';
-  if (letter >= index.counts.size()) return -1;
+  if (letter >= index.counts.size() || name.size() > kHeadBytes) return -1;
   for (std::size_t i = 0; i < index.counts[letter]; ++i) {
     const std::uint8_t row = index.rows[letter][i];
-    if (same_name(table[row].name, name)) return row;
+    if (index.heads[row] == head && index.lengths[row] == name.size()) return row;
   }
   return -1;
 }

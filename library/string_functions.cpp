@@ -149,18 +149,18 @@ char* parse_string_argument(EvaluationState& state) {
 
 }  // namespace
 
-StringFunctionMatch find_string_function(std::string_view name) noexcept {
+StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept {
   static constexpr NameIndex case_index = make_name_index(kCaseFunctions);
   static constexpr NameIndex length_index = make_name_index(kLengthFunctions);
   static constexpr NameIndex join_index = make_name_index(kJoinFunctions);
   static constexpr NameIndex count_index = make_name_index(kCountFunctions);
-  if (int row = lookup_name(kCaseFunctions, case_index, name); row >= 0)
+  if (int row = lookup_name(case_index, name, head); row >= 0)
     return {TokenKind::case_function, row};
-  if (int row = lookup_name(kLengthFunctions, length_index, name); row >= 0)
+  if (int row = lookup_name(length_index, name, head); row >= 0)
     return {TokenKind::length_function, row};
-  if (int row = lookup_name(kJoinFunctions, join_index, name); row >= 0)
+  if (int row = lookup_name(join_index, name, head); row >= 0)
     return {TokenKind::join_function, row};
-  return {TokenKind::count_function, lookup_name(kCountFunctions, count_index, name)};
+  return {TokenKind::count_function, lookup_name(count_index, name, head)};
 }
 
 Value parse_string_call(EvaluationState& state, TokenKind kind) {

@@ -25,7 +25,8 @@ struct StringFunctionMatch {
 };
 
 // Looks the name up in the four string tables, in the order case, length, join, count.
-StringFunctionMatch find_string_function(std::string_view name) noexcept;
+// head is the name_head of name.
+StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept;
 
 // A call whose name token is in the lookahead: the value of the variable the produced text
 // names, or the length for len.

@@ -8,21 +8,25 @@
 namespace vorma {
 namespace {
 
-// A string function can produce the empty name, so the first bytes are compared only after
-// the lengths.
-bool has_name(const VariableSlot& slot, std::string_view name) noexcept {
-  if (slot.length != name.size()) return false;
-  return name.empty() ||
-         (slot.name[0] == name[0] && std::memcmp(slot.name, name.data(), name.size()) == 0);
+// Names of up to eight bytes are equal when their lengths and heads are; longer ones compare
+// the rest byte for byte.
+bool has_name(const VariableSlot& slot, std::string_view name, std::uint64_t head) noexcept {
+  if (slot.length != name.size() || slot.head != head) return false;
+  return name.size() <= kHeadBytes || std::memcmp(slot.name + kHeadBytes, name.data() + kHeadBytes,
+                                                  name.size() - kHeadBytes) == 0;
 }
 
 }  // namespace
 
 int find_or_create_variable(EvaluationState& state, std::string_view name) {
+  return find_or_create_variable(state, name, name_head(name));
+}
+
+int find_or_create_variable(EvaluationState& state, std::string_view name, std::uint64_t head) {
   auto& slots = state.variables.slots;
   std::size_t i = 0;
   for (; slots[i].name != nullptr; ++i) {
-    if (has_name(slots[i], name)) return static_cast<int>(i);
+    if (has_name(slots[i], name, head)) return static_cast<int>(i);
   }
   if (i >= kVariableCapacity) raise_error(state, ErrorCode::too_many_variables);
   slots[i].value = Value::of_integer(0);
@@ -32,6 +36,7 @@ int find_or_create_variable(EvaluationState& state, std::string_view name) {
   copy[name.size()] = '\0';
   slots[i].name = copy;
   slots[i].length = name.size();
+  slots[i].head = head;
   return static_cast<int>(i);
 }
 

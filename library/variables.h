@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "scanner.h"
 #include "value.h"
 
 namespace vorma {
@@ -16,6 +17,7 @@ inline constexpr std::size_t kVariableCapacity = 8;
 struct VariableSlot {
   const char* name = nullptr;  // null marks a free slot; new names are heap copies, never freed
   std::size_t length = 0;      // bytes of name before its terminator
+  std::uint64_t head = 0;      // name_head of name
   Value value = Value::of_integer(0);  // until something is assigned
 };
 
@@ -23,10 +25,10 @@ struct VariableStore {
   // The named slots and a terminating free slot; every free slot already holds the
   // template of a new one (no name, integer 0).
   std::array<VariableSlot, kVariableCapacity + 1> slots{{
-      {"pi", 2, Value::of_real(3.141592653589793)},
-      {"PI", 2, Value::of_real(3.141592653589793)},
-      {"Pi", 2, Value::of_real(3.141592653589793)},
-      {"e", 1, Value::of_real(2.718281828459045)},
+      {"pi", 2, name_head("pi"), Value::of_real(3.141592653589793)},
+      {"PI", 2, name_head("PI"), Value::of_real(3.141592653589793)},
+      {"Pi", 2, name_head("Pi"), Value::of_real(3.141592653589793)},
+      {"e", 1, name_head("e"), Value::of_real(2.718281828459045)},
   }};
 };
 
@@ -34,6 +36,8 @@ struct VariableStore {
 // Raises "too many variables" when all slots are taken, "memory overflow" when the
 // name cannot be copied.
 int find_or_create_variable(EvaluationState& state, std::string_view name);
+// The same, for a name whose name_head the caller already has.
+int find_or_create_variable(EvaluationState& state, std::string_view name, std::uint64_t head);
 
 inline void set_variable(VariableStore& store, int index, Value v) noexcept {
   store.slots[static_cast<std::size_t>(index)].value = v;

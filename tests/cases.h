@@ -175,6 +175,21 @@ inline constexpr Case kCarryOver[] = {
     {"1 fresh", failed, 13},  // the name is read, and refused, before the 12 is seen
 };
 
+// Names that share their first eight bytes, or differ only in length, are different names.
+inline constexpr Case kLongNames[] = {
+    {"abcdefghij=1", integer, 1},
+    {"abcdefghik=2", integer, 2},
+    {"abcdefghij", integer, 1},
+    {"abcdefgh", integer, 0},
+    {"abcdefghik+abcdefghij", integer, 3},
+    {"cat(abcdefgh, ik)", integer, 2},  // builds "abcdefghik"
+    {"cat(abcdefgh, ij)", failed, 13},
+    {"abcdefghijk", failed, 13},
+    {"rtrim(abcdefghik, 10)", integer, 2},
+    {"abs", failed, 3},
+    {"absx", failed, 13},
+};
+
 inline constexpr Case kNumericFunctions[] = {
     {"sin(1.5 * pi) + 2 ^ 3", real, 7, kMath},
     {"int(2.9)", integer, 2},
@@ -309,6 +324,7 @@ inline constexpr Table kTables[] = {
     CASES_TABLE("operators", kOperators),
     CASES_TABLE("variables", kVariables),
     CASES_TABLE("carry_over", kCarryOver),
+    CASES_TABLE("long_names", kLongNames),
     CASES_TABLE("numeric_functions", kNumericFunctions),
     CASES_TABLE("string_names", kStringNames),
     CASES_TABLE("string_results", kStringResults),
