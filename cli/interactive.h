@@ -1,0 +1,11 @@
+// vorma at a terminal: a prompt with line editing and history, and a few commands.
+#pragma once
+
+#include "report.h"
+
+namespace vorma::cli {
+
+// Reads texts from the terminal until :quit or end of input. False when a text failed.
+bool run_interactive(Mode mode);
+
+}  // namespace vorma::cli

@@ -1,0 +1,36 @@
+// How vorma shows a text's outcome: its value line, the row the VORMAPP window shows for
+// it, the error report, and the variable listing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "exports.h"
+
+namespace vorma::cli {
+
+// What a line of output shows for each text.
+enum class Mode {
+  value,  // the value
+  kind,   // the value and its kind
+  check,  // True or False, the verdict
+  rows,   // length, value and verdict, evaluating the text twice as the window does
+};
+
+// Up to 15 significant digits, no trailing zeros, '.' in every locale; any NaN prints as nan.
+std::string format_number(double x);
+std::string format_value(Value v);
+
+// Evaluates text (NUL-terminated) as mode shows it: one line on standard output and, for a
+// failure, the error report on standard error. False when an evaluation failed.
+bool run_text(Mode mode, const char* text);
+
+void print_rows_header();
+
+// "vorma: error N: TEXT", then the text and a caret under the byte where the error was found.
+void print_error_report(const EvalResult& result, std::string_view text);
+
+// Every variable in slot order: name, kind and value.
+void print_variables();
+
+}  // namespace vorma::cli
