@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "value_text.h"
 
 namespace {
@@ -19,6 +21,9 @@ TEST(ValueText, FifteenSignificantDigitsWithoutTrailingZeros) {
       {123456789012345.0, "123456789012345"},
       {1234567890123456.0, "1.23456789012346e+15"},
       {1e-7, "1e-07"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+      {-std::numeric_limits<double>::quiet_NaN(), "nan"},  // as sqrt(-1) gives it
   };
   for (const auto& row : rows) EXPECT_EQ(vormapp::value_text(row.value), row.text) << row.text;
 }
