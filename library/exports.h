@@ -61,6 +61,15 @@ inline TokenKind peek_token(EvaluationState& state) {
 // Every frame between the raise and evaluate holds only trivially destructible objects.
 [[noreturn]] void raise_error(EvaluationState& state, ErrorCode code);
 
+// The same, for an error that belongs to an earlier token than the lookahead, such as an
+// operator that finds it cannot divide: offset is where that token starts.
+[[noreturn]] inline void raise_error_at(EvaluationState& state, ErrorCode code,
+                                        std::size_t offset) {
+  state.error = code;
+  state.error_offset = offset;
+  std::longjmp(state.abort_point, 1);
+}
+
 // The whole outcome of a pass, for the project's own tools and tests.
 struct EvalResult {
   Value value;               // kind integer or real, or failed with the code as payload

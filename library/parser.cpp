@@ -40,21 +40,23 @@ std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
 std::int32_t wrap(std::uint32_t u) noexcept { return static_cast<std::int32_t>(u); }
 std::uint32_t bits(std::int32_t i) noexcept { return static_cast<std::uint32_t>(i); }
 
-Value apply_integer_operator(EvaluationState& state, char op, std::int32_t l, std::int32_t r) {
+// The arithmetic errors point at the operator: `at` is its offset in the text.
+Value apply_integer_operator(EvaluationState& state, char op, std::size_t at, std::int32_t l,
+                             std::int32_t r) {
   switch (op) {
     case '+': return Value::of_integer(wrap(bits(l) + bits(r)));
     case '-': return Value::of_integer(wrap(bits(l) - bits(r)));
     case '*': return Value::of_integer(wrap(bits(l) * bits(r)));
     case '/':
-      if (r == 0) raise_error(state, ErrorCode::int_division_by_zero);
+      if (r == 0) raise_error_at(state, ErrorCode::int_division_by_zero, at);
       if (r == -1) return Value::of_integer(wrap(0u - bits(l)));  // the smallest integer wraps
       return Value::of_integer(l / r);
     case '%':
-      if (r == 0) raise_error(state, ErrorCode::int_modulo_by_zero);
+      if (r == 0) raise_error_at(state, ErrorCode::int_modulo_by_zero, at);
       if (r == -1) return Value::of_integer(0);
       return Value::of_integer(l % r);
     case '^': {
-      if (l <= 0) raise_error(state, ErrorCode::power_of_non_positive_int);
+      if (l <= 0) raise_error_at(state, ErrorCode::power_of_non_positive_int, at);
       const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
       if (std::fabs(p) > kIntegerPowerLimit) return Value::of_real(p);
       return Value::of_integer(integer_power(l, r));
@@ -63,29 +65,29 @@ Value apply_integer_operator(EvaluationState& state, char op, std::int32_t l, st
   }
 }
 
-Value apply_real_operator(EvaluationState& state, char op, double l, double r) {
+Value apply_real_operator(EvaluationState& state, char op, std::size_t at, double l, double r) {
   switch (op) {
     case '+': return Value::of_real(l + r);
     case '-': return Value::of_real(l - r);
     case '*': return Value::of_real(l * r);
     case '/':
-      if (r == 0.0 || std::isnan(r)) raise_error(state, ErrorCode::division_by_zero);
+      if (r == 0.0 || std::isnan(r)) raise_error_at(state, ErrorCode::division_by_zero, at);
       return Value::of_real(l / r);
     case '%':
-      if (r == 0.0 || std::isnan(r)) raise_error(state, ErrorCode::modulo_by_zero);
+      if (r == 0.0 || std::isnan(r)) raise_error_at(state, ErrorCode::modulo_by_zero, at);
       return Value::of_real(std::fmod(l, r));
     case '^':
-      if (!(l > 0.0)) raise_error(state, ErrorCode::power_of_non_positive);  // NaN too
+      if (!(l > 0.0)) raise_error_at(state, ErrorCode::power_of_non_positive, at);  // NaN too
       return Value::of_real(std::pow(l, r));
     default: return Value::of_real(r);  // ","
   }
 }
 
 // Both operands already have the same kind.
-Value apply_operator(EvaluationState& state, char op, Value left, Value right) {
+Value apply_operator(EvaluationState& state, char op, std::size_t at, Value left, Value right) {
   if (left.kind == Kind::integer)
-    return apply_integer_operator(state, op, left.integer, right.integer);
-  return apply_real_operator(state, op, left.real, right.real);
+    return apply_integer_operator(state, op, at, left.integer, right.integer);
+  return apply_real_operator(state, op, at, left.real, right.real);
 }
 
 // An integer literal short enough to have been converted while it was scanned.
@@ -233,6 +235,7 @@ Value parse_level(EvaluationState& state, int lowest) {
     Value left;
     char op;
     int level;
+    std::size_t offset;  // of the operator, where its arithmetic errors point
   };
   std::array<Pending, 4> pending;
   std::size_t waiting = 0;
@@ -243,10 +246,10 @@ Value parse_level(EvaluationState& state, int lowest) {
     while (waiting > 0 && pending[waiting - 1].level >= level) {
       Pending& p = pending[--waiting];
       promote(p.left, right);
-      right = apply_operator(state, p.op, p.left, right);
+      right = apply_operator(state, p.op, p.offset, p.left, right);
     }
     if (level < lowest) return right;
-    pending[waiting++] = {right, static_cast<char>(t), level};
+    pending[waiting++] = {right, static_cast<char>(t), level, state.scanner.token_start};
     consume_token(state.scanner);
     right = parse_operand(state);
   }

@@ -27,7 +27,7 @@ expect_output("")
 # A failure is reported on standard error and makes the status 1; the other texts still run.
 execute_process(COMMAND ${VORMA} "1" "1/0" "2" ERROR_VARIABLE err OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 1 OR NOT out STREQUAL "1\n2\n" OR
-   NOT err STREQUAL "vorma: error 6: int division by zero\n  1/0\n     ^\n")
+   NOT err STREQUAL "vorma: error 6: int division by zero\n  1/0\n   ^\n")
   message(FATAL_ERROR "unexpected failure report (status ${rc}):\n${out}${err}")
 endif()
 execute_process(COMMAND ${VORMA} --no-such-option RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)

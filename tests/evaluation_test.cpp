@@ -63,6 +63,9 @@ TEST(ErrorOffset, PointsAtTheTokenWhereTheErrorWasDetected) {
       {"1+*3", ErrorCode::syntax_error, 2},
       {"  sin 1", ErrorCode::left_parenthesis_expected, 6},
       {"abc(1)", ErrorCode::unknown_function_name, 3},
+      {"1/0 + 2", ErrorCode::int_division_by_zero, 1},  // arithmetic errors point at the operator
+      {"2^30 + (1%0)", ErrorCode::int_modulo_by_zero, 9},
+      {"1 + (0.0-1)^0.5", ErrorCode::power_of_non_positive, 11},
   };
   for (const auto& row : rows) {
     const vorma::EvalResult r = fresh(row.text);

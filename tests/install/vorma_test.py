@@ -160,7 +160,7 @@ class ErrorReport(unittest.TestCase):
     def test_reports_stay_in_order_with_the_values(self):
         status, out, _ = run("1", "1/0", "2", merge=True)
         self.assertEqual((status, out),
-                         (1, "1\nvorma: error 6: int division by zero\n  1/0\n     ^\n2\n"))
+                         (1, "1\nvorma: error 6: int division by zero\n  1/0\n   ^\n2\n"))
 
     def test_a_failure_keeps_the_texts_after_it(self):
         self.assertEqual(run("q=7, 1/0", "q", "nosuch(1)", "nosuch")[:2], (1, "7\n0\n"))
@@ -272,7 +272,7 @@ class Terminal(unittest.TestCase):
         s = Session(self.home, "--kind")
         s.expect(PROMPT)
         s.type("1/0\r")
-        s.expect(r"vorma: error 6: int division by zero\n  1/0\n     \^\n" + PROMPT)
+        s.expect(r"vorma: error 6: int division by zero\n  1/0\n   \^\n" + PROMPT)
         s.type("7\r")
         s.expect(r"\n7 integer\n" + PROMPT)
         s.type("\x04")  # Ctrl-D on an empty line ends the session
