@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 600
 DEPS = bash cmake/install-deps.sh
 configure = cmake -S . -B $(1) -G Ninja $(2) $(CMAKE_FLAGS) > /dev/null && cmake --build $(1) -j $(JOBS)
 
-.PHONY: all build run test test-main test-sanitizers test-windows test-fuzz fuzz bench clean
+.PHONY: all build run test test-main test-sanitizers test-windows windows test-fuzz fuzz bench clean
 
 all: build
 
@@ -28,21 +28,34 @@ test:
 test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Any sanitizer report fails its test (the build adds -fno-sanitize-recover=all). Leaks inside
+# Qt and the system libraries it loads are theirs and suppressed (tests/robustness/lsan.supp);
+# strict_string_checks stays off because libxkbcommon, which Qt's X platform loads, trips it.
 test-sanitizers:
 	$(call configure,build-asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMA32_SANITIZE=address$(,)undefined)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/robustness/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	$(call configure,build-tsan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMA32_SANITIZE=thread -DVORMA32_BUILD_TESTAPP=OFF)
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
 
 test-windows:
-	@if [ -f tests/windows/run.sh ]; then bash tests/windows/run.sh; else echo "test-windows: not set up yet"; fi
+	@bash tests/windows/run.sh
+
+# Only the DLL: build-win/library/VORMA32.dll.
+windows:
+	@$(DEPS) base windows
+	$(call configure,build-win,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DVORMA32_BUILD_TESTS=OFF)
 
 test-fuzz:
-	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh 60; else echo "test-fuzz: not set up yet"; fi
+	@bash fuzz/run.sh 60
 
+# make fuzz FUZZ_SECONDS=3600 FUZZ_JOBS=8: longer, with several processes sharing the corpus.
 fuzz:
-	@$(DEPS) base fuzz
-	@bash fuzz/run.sh $(FUZZ_SECONDS)
+	@$(DEPS) base locales fuzz
+	@FUZZ_JOBS=$(or $(FUZZ_JOBS),$(shell echo $$(( $$(nproc) / 2 > 1 ? $$(nproc) / 2 : 1 )))) bash fuzz/run.sh $(FUZZ_SECONDS)
 
 bench:
 	@$(DEPS) base bench
