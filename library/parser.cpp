@@ -56,7 +56,6 @@ Value apply_integer_operator(EvaluationState& state, char op, std::size_t at, st
       if (r == -1) return Value::of_integer(0);
       return Value::of_integer(l % r);
     case '^': {
-      if (l <= 0) raise_error_at(state, ErrorCode::power_of_non_positive_int, at);
       const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
       if (std::fabs(p) > kIntegerPowerLimit) return Value::of_real(p);
       return Value::of_integer(integer_power(l, r));
@@ -76,15 +75,23 @@ Value apply_real_operator(EvaluationState& state, char op, std::size_t at, doubl
     case '%':
       if (r == 0.0 || std::isnan(r)) raise_error_at(state, ErrorCode::modulo_by_zero, at);
       return Value::of_real(std::fmod(l, r));
-    case '^':
-      if (!(l > 0.0)) raise_error_at(state, ErrorCode::power_of_non_positive, at);  // NaN too
-      return Value::of_real(std::pow(l, r));
+    case '^': return Value::of_real(std::pow(l, r));
     default: return Value::of_real(r);  // ","
+  }
+}
+
+// "^" needs a base above 0 (a NaN is not); the kinds after promotion decide the code.
+void check_power_base(EvaluationState& state, Value base, Value exponent, std::size_t at) {
+  if (base.kind == Kind::integer && exponent.kind == Kind::integer) {
+    if (base.integer <= 0) raise_error_at(state, ErrorCode::power_of_non_positive_int, at);
+  } else if (!(to_real(base).real > 0.0)) {
+    raise_error_at(state, ErrorCode::power_of_non_positive, at);
   }
 }
 
 // Both operands already have the same kind.
 Value apply_operator(EvaluationState& state, char op, std::size_t at, Value left, Value right) {
+  if (op == '^') check_power_base(state, left, right, at);
   if (left.kind == Kind::integer)
     return apply_integer_operator(state, op, at, left.integer, right.integer);
   return apply_real_operator(state, op, at, left.real, right.real);
@@ -194,6 +201,7 @@ Value literal_value(const Scanner& sc, TokenKind kind) noexcept {
 // Every level is left-associative, "^" included: '2^3^2' is (2^3)^2.
 constexpr int kCommaLevel = 0;
 constexpr int kAdditiveLevel = 1;
+constexpr int kPowerLevel = 3;
 constexpr int kNotAnOperator = -1;
 
 constexpr std::array<std::int8_t, 256> make_levels() {
@@ -202,7 +210,7 @@ constexpr std::array<std::int8_t, 256> make_levels() {
   levels[','] = kCommaLevel;
   levels['+'] = levels['-'] = kAdditiveLevel;
   levels['*'] = levels['/'] = levels['%'] = 2;
-  levels['^'] = 3;
+  levels['^'] = kPowerLevel;
   return levels;
 }
 constexpr std::array<std::int8_t, 256> kLevels = make_levels();
@@ -214,11 +222,15 @@ int level_of(TokenKind t) noexcept {
 }
 
 Value parse_unary(EvaluationState& state);
+Value parse_group(EvaluationState& state);
 
-// unary, with the commonest operand, a short integer literal, taken without the descent.
+// unary, with the commonest operands, a short integer literal and a parenthesised expression,
+// taken without the descent through unary and primary.
 Value parse_operand(EvaluationState& state) {
   Scanner& sc = state.scanner;
-  if (!is_short_integer(sc, peek_token(state))) return parse_unary(state);
+  const TokenKind t = peek_token(state);
+  if (t == punctuation('(')) return parse_group(state);
+  if (!is_short_integer(sc, t)) return parse_unary(state);
   const Value v = short_integer_value(sc);
   consume_token(sc);
   return v;
@@ -228,26 +240,36 @@ Value parse_operand(EvaluationState& state) {
 // with unary below the highest.
 // One loop serves all of them: it keeps the operators still waiting for their right operand,
 // at most one per level, and applies each as soon as the token after its right operand shows
-// that no tighter operator follows. Operands are read, and operators applied, in exactly the
-// order of a descent with one function per level, without its chain of calls per operand.
+// that no tighter operator follows ("^", the tightest, right after its operand). Operands are
+// read, tokens scanned and operators applied in exactly the order of a descent with one
+// function per level, without its chain of calls per operand.
+// A binary operator whose right operand is still being read.
+struct Pending {
+  Value left;
+  char op;
+  int level;
+  std::size_t offset;  // of the operator, where its arithmetic errors point
+};
+
+Value apply_pending(EvaluationState& state, Pending& p, Value right) {
+  promote(p.left, right);
+  return apply_operator(state, p.op, p.offset, p.left, right);
+}
+
 Value parse_level(EvaluationState& state, int lowest) {
-  struct Pending {
-    Value left;
-    char op;
-    int level;
-    std::size_t offset;  // of the operator, where its arithmetic errors point
-  };
   std::array<Pending, 4> pending;
   std::size_t waiting = 0;
   Value right = parse_operand(state);
   for (;;) {
+    // A "^" fails as soon as its right operand has been read, before the token after it is
+    // (a unary need not look past itself): '0^2 x' fails without reading 'x'. Where it does not
+    // fail, applying it after that token is read gives the same value.
+    if (waiting > 0 && pending[waiting - 1].level == kPowerLevel)
+      check_power_base(state, pending[waiting - 1].left, right, pending[waiting - 1].offset);
     const TokenKind t = peek_token(state);
     const int level = level_of(t);
-    while (waiting > 0 && pending[waiting - 1].level >= level) {
-      Pending& p = pending[--waiting];
-      promote(p.left, right);
-      right = apply_operator(state, p.op, p.offset, p.left, right);
-    }
+    while (waiting > 0 && pending[waiting - 1].level >= level)
+      right = apply_pending(state, pending[--waiting], right);
     if (level < lowest) return right;
     pending[waiting++] = {right, static_cast<char>(t), level, state.scanner.token_start};
     consume_token(state.scanner);
@@ -332,6 +354,11 @@ Value parse_primary(EvaluationState& state) {
     case TokenKind::none: break;
   }
   if (t != punctuation('(')) raise_error(state, ErrorCode::syntax_error);
+  return parse_group(state);
+}
+
+// group = "(" comma ")", with the "(" in the lookahead.
+Value parse_group(EvaluationState& state) {
   consume_token(state.scanner);
   enter_level(state);
   const Value v = parse_comma(state);
