@@ -173,6 +173,11 @@ inline constexpr Case kCarryOver[] = {
     {"y+w", integer, 0},
     {"fresh", failed, 13},
     {"1 fresh", failed, 13},  // the name is read, and refused, before the 12 is seen
+    // A failing "^" is raised as soon as its operand is read; only a variable operand looks at
+    // the token after it (for a "="), which here is a name the full store refuses.
+    {"0^7 fresh", failed, 10},
+    {"0^q fresh", failed, 13},
+    {"0^(q) fresh", failed, 10},
 };
 
 // Names that share their first eight bytes, or differ only in length, are different names.
