@@ -129,20 +129,20 @@ constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4, 
 
 bool is_decimal_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// Appends the digits from p on to the mantissa; false when it would pass 15 significant digits.
-// Each digit after the point lowers the scale by one.
+// Appends the digits from p on to the mantissa; false past 19 significant digits, where it
+// could overflow. Each digit after the point lowers the scale by one.
 bool read_mantissa_digits(const char*& p, const char* end, bool after_point,
                           std::uint64_t& mantissa, int& significant, int& scale) noexcept {
   for (; p != end && is_decimal_digit(*p); ++p) {
     if (after_point) --scale;
     if (mantissa == 0 && *p == '0') continue;
-    if (++significant > static_cast<int>(kExactDigits)) return false;
+    if (++significant > 19) return false;
     mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
   }
   return true;
 }
 
-// The usual real literal: at most 15 significant digits and a power of ten within 10^22 either
+// The usual real literal: a mantissa of at most 2^53 and a power of ten within 10^22 either
 // way. Both are exact doubles, so one correctly rounded multiplication or division gives the
 // very double of the full conversion. False for anything else.
 bool short_real_value(const char* p, const char* end, double& x) noexcept {
@@ -169,7 +169,8 @@ bool short_real_value(const char* p, const char* end, double& x) noexcept {
     }
     scale += negative ? -exponent : exponent;
   }
-  if (scale < -22 || scale > 22) return false;
+  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  if (mantissa > kExactMantissa || scale < -22 || scale > 22) return false;
   const auto m = static_cast<double>(mantissa);
   x = scale < 0 ? m / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
                 : m * kExactPowersOfTen[static_cast<std::size_t>(scale)];
