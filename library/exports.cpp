@@ -1,5 +1,6 @@
 #include "exports.h"
 
+#include <array>
 #include <mutex>
 
 #include "parser.h"
@@ -40,12 +41,6 @@ std::mutex g_state_mutex;
 const char* error_text(int code) noexcept {
   if (code < 0 || static_cast<std::size_t>(code) >= kErrorTexts.size()) return "unknown error";
   return kErrorTexts[static_cast<std::size_t>(code)];
-}
-
-void raise_error(EvaluationState& state, ErrorCode code) {
-  state.error = code;
-  state.error_offset = state.scanner.token_start;
-  std::longjmp(state.abort_point, 1);
 }
 
 EvalResult evaluate(EvaluationState& state) {

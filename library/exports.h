@@ -2,10 +2,8 @@
 // This is the library's internal interface; clients outside the project use vorma32.h.
 #pragma once
 
-#include <array>
 #include <csetjmp>
 #include <cstddef>
-#include <string_view>
 
 #include "scanner.h"
 #include "string_functions.h"
@@ -57,17 +55,20 @@ inline TokenKind peek_token(EvaluationState& state) {
   return sc.token_lookahead;
 }
 
-// Abandons the pass in progress: evaluate returns a failed result carrying the code.
-// Every frame between the raise and evaluate holds only trivially destructible objects.
-[[noreturn]] void raise_error(EvaluationState& state, ErrorCode code);
-
-// The same, for an error that belongs to an earlier token than the lookahead, such as an
-// operator that finds it cannot divide: offset is where that token starts.
+// Abandons the pass in progress: evaluate returns a failed result carrying the code, detected
+// at `offset`. Every frame between the raise and evaluate holds only trivially destructible
+// objects, so none is skipped that needed cleaning up.
 [[noreturn]] inline void raise_error_at(EvaluationState& state, ErrorCode code,
                                         std::size_t offset) {
   state.error = code;
   state.error_offset = offset;
   std::longjmp(state.abort_point, 1);
+}
+
+// The same for an error detected at the lookahead token, the usual case. An operator that finds
+// it cannot divide raises at its own offset instead.
+[[noreturn]] inline void raise_error(EvaluationState& state, ErrorCode code) {
+  raise_error_at(state, code, state.scanner.token_start);
 }
 
 // The whole outcome of a pass, for the project's own tools and tests.
