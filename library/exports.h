@@ -71,6 +71,11 @@ inline TokenKind peek_token(EvaluationState& state) {
   raise_error_at(state, code, state.scanner.token_start);
 }
 
+// Raises code unless the lookahead is the one-character token c, which stays in the lookahead.
+inline void expect(EvaluationState& state, char c, ErrorCode code) {
+  if (peek_token(state) != punctuation(c)) raise_error(state, code);
+}
+
 // The whole outcome of a pass, for the project's own tools and tests.
 struct EvalResult {
   Value value;               // kind integer or real, or failed with the code as payload

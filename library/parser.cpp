@@ -20,10 +20,6 @@ constexpr double kIntegerPowerLimit = 2e9;
 // Integer literals above this magnitude are read as reals.
 constexpr std::uint64_t kIntegerLiteralLimit = 180;
 
-void expect(EvaluationState& state, char c, ErrorCode code) {
-  if (peek_token(state) != punctuation(c)) raise_error(state, code);
-}
-
 // 1 multiplied by a, n times, wrapping at 32 bits; computed by squaring, which gives the same
 // residue in logarithmic time (1^2000000000 must not take two billion steps).
 std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
@@ -127,13 +123,11 @@ constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4, 
                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool is_decimal_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
 // Appends the digits from p on to the mantissa; false past 19 significant digits, where it
 // could overflow. Each digit after the point lowers the scale by one.
 bool read_mantissa_digits(const char*& p, const char* end, bool after_point,
                           std::uint64_t& mantissa, int& significant, int& scale) noexcept {
-  for (; p != end && is_decimal_digit(*p); ++p) {
+  for (; p != end && class_of(*p) == CharClass::digit; ++p) {
     if (after_point) --scale;
     if (mantissa == 0 && *p == '0') continue;
     if (++significant > 19) return false;

@@ -93,10 +93,6 @@ constexpr std::array<NameRow, 1> kJoinFunctions{{{"cat"}}};
 constexpr std::array<CountFunctionRow, 3> kCountFunctions{
     {{"ltrim", right_part}, {"rtrim", left_part}, {"string", repeated}}};
 
-void expect(EvaluationState& state, char c, ErrorCode code) {
-  if (peek_token(state) != punctuation(c)) raise_error(state, code);
-}
-
 char* parse_string_argument(EvaluationState& state);
 
 // name "(" argument [ "," ( argument | count ) ] ")", with the name in the lookahead.
