@@ -74,6 +74,16 @@ struct CorpusText {
   MathCalls math;
 };
 
+// 1+2+3+... with the terms taken modulo `modulus`, until the text is `length` bytes or longer.
+std::string sum_of_length(std::size_t length, int modulus) {
+  std::string s = "1";
+  for (int i = 2; s.size() < length; ++i) {
+    s += '+';
+    s += std::to_string(i % modulus);
+  }
+  return s;
+}
+
 std::string written_out_sum(int last) {
   std::string s = "1";
   for (int i = 2; i <= last; ++i) {
@@ -353,12 +363,7 @@ std::vector<ScalingText> make_scaling() {
   const std::string blanks(62, ' ');
   for (std::size_t size : {std::size_t{1} << 10, std::size_t{10} << 10, std::size_t{100} << 10,
                            std::size_t{1} << 20}) {
-    std::string sum = "1";
-    for (int i = 2; sum.size() < size - 4; ++i) {
-      sum += '+';
-      sum += std::to_string(i % 997);
-    }
-    out.push_back({"sum", size, sum});
+    out.push_back({"sum", size, sum_of_length(size - 4, 997)});
     out.push_back({"nesting256", size, repeat_until(size + 600, nest, "+" + nest)});
     out.push_back({"longnames", size, repeat_until(size, kLongName, std::string("+") + kLongName)});
     out.push_back({"blanks", size, repeat_until(size, "1", blanks + "+" + "1")});
@@ -375,11 +380,7 @@ struct Pair {
 };
 
 std::vector<Pair> make_pairs() {
-  std::string long_sum = "1";
-  for (int i = 2; long_sum.size() < 1000; ++i) {
-    long_sum += '+';
-    long_sum += std::to_string(i % 97);
-  }
+  const std::string long_sum = sum_of_length(1000, 97);
   return {
       {"syntax", "1+2*3-4/5+6*7-8/9+*", "1+2*3-4/5+6*7-8/9+1"},
       {"div0", "1+2*3-4/5+6*7-8/0+1", "1+2*3-4/5+6*7-8/9+1"},

@@ -51,7 +51,7 @@ Value apply_integer_operator(EvaluationState& state, char op, std::size_t at, st
       if (r == 0) raise_error_at(state, ErrorCode::int_modulo_by_zero, at);
       if (r == -1) return Value::of_integer(0);
       return Value::of_integer(l % r);
-    case '^': {
+    case '^': {  // parse_level has checked the base (check_power_base)
       const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
       if (std::fabs(p) > kIntegerPowerLimit) return Value::of_real(p);
       return Value::of_integer(integer_power(l, r));
@@ -71,8 +71,8 @@ Value apply_real_operator(EvaluationState& state, char op, std::size_t at, doubl
     case '%':
       if (r == 0.0 || std::isnan(r)) raise_error_at(state, ErrorCode::modulo_by_zero, at);
       return Value::of_real(std::fmod(l, r));
-    case '^': return Value::of_real(std::pow(l, r));
-    default: return Value::of_real(r);  // ","
+    case '^': return Value::of_real(std::pow(l, r));  // base checked by parse_level
+    default: return Value::of_real(r);                // ","
   }
 }
 
@@ -85,9 +85,8 @@ void check_power_base(EvaluationState& state, Value base, Value exponent, std::s
   }
 }
 
-// Both operands already have the same kind.
+// Both operands already have the same kind; for "^", the base has been checked.
 Value apply_operator(EvaluationState& state, char op, std::size_t at, Value left, Value right) {
-  if (op == '^') check_power_base(state, left, right, at);
   if (left.kind == Kind::integer)
     return apply_integer_operator(state, op, at, left.integer, right.integer);
   return apply_real_operator(state, op, at, left.real, right.real);
@@ -258,7 +257,8 @@ Value parse_level(EvaluationState& state, int lowest) {
   for (;;) {
     // A "^" fails as soon as its right operand has been read, before the token after it is
     // (a unary need not look past itself): '0^2 x' fails without reading 'x'. Where it does not
-    // fail, applying it after that token is read gives the same value.
+    // fail, applying it after that token is read gives the same value. This is the only check
+    // of the base: every "^" waits here before it is applied.
     if (waiting > 0 && pending[waiting - 1].level == kPowerLevel)
       check_power_base(state, pending[waiting - 1].left, right, pending[waiting - 1].offset);
     const TokenKind t = peek_token(state);

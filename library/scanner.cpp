@@ -41,23 +41,20 @@ TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint
   return TokenKind::variable;
 }
 
-// Where a number's spelling is too long for token_text. Each character is stored before it is
-// examined, the one that ends the number included, so a 127-character number is accepted only
-// where the text ends right after it.
-bool number_overflows(const Scanner& sc, const char* start) noexcept {
-  const auto length = static_cast<std::size_t>(sc.cursor - start);
-  return length >= kTokenTextSize || (length == kTokenTextSize - 1 && peek_char(sc) != 0);
-}
-
+// Each character of a number is stored in token_text before it is examined, the one that ends
+// the number included, so a 127-character number is accepted only where the text ends right
+// after it.
 void check_number_room(EvaluationState& state, const char* start) {
   if (static_cast<std::size_t>(state.scanner.cursor - start) >= kTokenTextSize - 1)
     raise_error(state, ErrorCode::buffer_overflow);
 }
 
-// The rest of a number after its leading digits: fraction and exponent.
-// The only exponent sign is "-": '1e+5' is '1e', '+', '5'; a second "." ends the number.
-void scan_fraction_and_exponent(EvaluationState& state, const char* start) {
+// A number longer than the usual short integer, read again from its start: digits, at most one
+// "." before any exponent, at most one "e" or "E". The only exponent sign is "-": '1e+5' is
+// '1e', '+', '5'; a second "." ends the number.
+TokenKind scan_long_number(EvaluationState& state, const char* start) {
   Scanner& sc = state.scanner;
+  sc.cursor = start;
   bool has_dot = false;
   bool has_exp = false;
   for (int c = peek_char(sc); c != 0; c = peek_char(sc)) {
@@ -78,21 +75,8 @@ void scan_fraction_and_exponent(EvaluationState& state, const char* start) {
       break;
     }
   }
-}
-
-// A number longer than the usual short integer: all of its spelling is read again from start.
-TokenKind scan_long_number(EvaluationState& state, const char* start) {
-  Scanner& sc = state.scanner;
-  while (is_digit(peek_char(sc))) advance_char(sc);
-  const int c = peek_char(sc);
-  const bool is_real = (c == '.' || c == 'e' || c == 'E');
-  if (is_real) {
-    scan_fraction_and_exponent(state, start);
-  } else if (number_overflows(sc, start)) {
-    raise_error(state, ErrorCode::buffer_overflow);
-  }
   store_spelling(sc, start);
-  return is_real ? TokenKind::real_literal : TokenKind::integer_literal;
+  return (has_dot || has_exp) ? TokenKind::real_literal : TokenKind::integer_literal;
 }
 
 }  // namespace
@@ -100,16 +84,15 @@ TokenKind scan_long_number(EvaluationState& state, const char* start) {
 TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
   std::size_t length = 0;
-  std::uint64_t head = 0;
   for (int c = peek_char(sc); is_letter_or_digit(c); c = peek_char(sc)) {
     if (length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
-    if (length < kHeadBytes) head |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * length);
     sc.token_text[length++] = static_cast<char>(c);
     advance_char(sc);
   }
   sc.token_text[length] = '\0';
   sc.token_length = length;
-  return classify_name(state, std::string_view(sc.token_text, length), head);
+  const std::string_view name(sc.token_text, length);
+  return classify_name(state, name, name_head(name));
 }
 
 TokenKind scan_number(EvaluationState& state) {

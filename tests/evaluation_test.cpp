@@ -6,6 +6,7 @@
 
 #include "cases.h"
 #include "exports.h"
+#include "table_runner.h"
 
 namespace {
 
@@ -14,27 +15,12 @@ using vorma::Kind;
 
 class CaseTables : public testing::TestWithParam<cases::Table> {};
 
-TEST_P(CaseTables, EachRowGivesItsKindAndValueOrCode) {
-  vorma::reset_state();
-  const cases::Table& table = GetParam();
-  for (std::size_t i = 0; i < table.size; ++i) {
-    const cases::Case& c = table.rows[i];
-    const vorma::Value v = vorma::evaluate_text(c.text).value;
-    SCOPED_TRACE(testing::Message() << "row " << i << ": '" << c.text << "'");
-    ASSERT_EQ(static_cast<int>(v.kind), static_cast<int>(c.kind));
-    switch (v.kind) {
-      case Kind::failed: EXPECT_EQ(v.integer, static_cast<int>(c.expected)); break;
-      case Kind::integer: EXPECT_EQ(v.integer, c.expected); break;
-      case Kind::real:
-        EXPECT_TRUE(cases::same_value(c.expected, v.real, c.tolerance))
-            << "expected " << c.expected << ", got " << v.real;
-        break;
-    }
-  }
-}
+TEST_P(CaseTables, EachRowGivesItsKindAndValueOrCode) { cases::expect_table(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Language, CaseTables, testing::ValuesIn(cases::kTables),
-                         [](const testing::TestParamInfo<cases::Table>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<cases::Table>& row) {
+                           return std::string(row.param.name);
+                         });
 
 vorma::EvalResult fresh(const char* text) {
   vorma::reset_state();

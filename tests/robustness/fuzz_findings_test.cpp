@@ -16,7 +16,7 @@ namespace {
 
 class FuzzFindings : public testing::TestWithParam<cases::Table> {};
 
-TEST_P(FuzzFindings, ReplayGivesTheRecordedResults) { robustness::expect_table(GetParam()); }
+TEST_P(FuzzFindings, ReplayGivesTheRecordedResults) { cases::expect_table(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Replay, FuzzFindings, testing::ValuesIn(fuzz_findings::kTables),
                          [](const testing::TestParamInfo<cases::Table>& row) {

@@ -38,7 +38,7 @@ class HostLocale : public testing::TestWithParam<const char*> {
 };
 
 TEST_P(HostLocale, EveryCaseTableGivesItsResults) {
-  for (const cases::Table& table : cases::kTables) robustness::expect_table(table);
+  for (const cases::Table& table : cases::kTables) cases::expect_table(table);
 }
 
 TEST_P(HostLocale, CommaStaysTheCommaOperator) {
