@@ -69,7 +69,7 @@ thread_local std::uint32_t random_state = 1;
 
 int find_numeric_function(std::string_view name, std::uint64_t head) noexcept {
   static constexpr NameIndex index = make_name_index(kNumericFunctions);
-  return lookup_name(index, name, head);
+  return lookup_name(index, head, name.size());
 }
 
 Value apply_numeric_function(int row, Value argument) noexcept {

@@ -1,10 +1,8 @@
 #include "parser.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "exports.h"
 #include "numeric_functions.h"
@@ -17,8 +15,6 @@ namespace {
 
 // Above this, pow's double decides that an integer power is returned as a real.
 constexpr double kIntegerPowerLimit = 2e9;
-// Integer literals above this magnitude are read as reals.
-constexpr std::uint64_t kIntegerLiteralLimit = 180;
 
 // 1 multiplied by a, n times, wrapping at 32 bits; computed by squaring, which gives the same
 // residue in logarithmic time (1^2000000000 must not take two billion steps).
@@ -92,103 +88,8 @@ Value apply_operator(EvaluationState& state, char op, std::size_t at, Value left
   return apply_real_operator(state, op, at, left.real, right.real);
 }
 
-// An integer literal short enough to have been converted while it was scanned.
-bool is_short_integer(const Scanner& sc, TokenKind t) noexcept {
-  return t == TokenKind::integer_literal && sc.token_length <= kExactDigits;
-}
-
-Value short_integer_value(const Scanner& sc) noexcept {
-  if (sc.token_digits > kIntegerLiteralLimit)
-    return Value::of_real(static_cast<double>(sc.token_digits));
-  return Value::of_integer(static_cast<std::int32_t>(sc.token_digits));
-}
-
-// Digits only, too many for an exact conversion while scanning (at most 127: in range).
-double long_integer_literal_value(const char* text, const char* end) noexcept {
-  double x = 0.0;
-  std::from_chars(text, end, x);
-  return x;
-}
-
-// Whether a number that the conversion found out of range is too large rather than too small.
-// Its mantissa has at most 127 digits, so only an exponent far beyond them puts it out of
-// range, and the exponent's sign then decides.
-bool overflows(const char* text) noexcept {
-  const char* e = std::strpbrk(text, "eE");
-  return e != nullptr && e[1] != '-';
-}
-
-constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Appends the digits from p on to the mantissa; false past 19 significant digits, where it
-// could overflow. Each digit after the point lowers the scale by one.
-bool read_mantissa_digits(const char*& p, const char* end, bool after_point,
-                          std::uint64_t& mantissa, int& significant, int& scale) noexcept {
-  for (; p != end && class_of(*p) == CharClass::digit; ++p) {
-    if (after_point) --scale;
-    if (mantissa == 0 && *p == '0') continue;
-    if (++significant > 19) return false;
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-  }
-  return true;
-}
-
-// The usual real literal: a mantissa of at most 2^53 and a power of ten within 10^22 either
-// way. Both are exact doubles, so one correctly rounded multiplication or division gives the
-// very double of the full conversion. False for anything else.
-bool short_real_value(const char* p, const char* end, double& x) noexcept {
-  std::uint64_t mantissa = 0;
-  int significant = 0;
-  int scale = 0;
-  const char* first = p;
-  if (!read_mantissa_digits(p, end, false, mantissa, significant, scale)) return false;
-  bool any_digit = p != first;
-  if (p != end && *p == '.') {
-    const char* fraction = ++p;
-    if (!read_mantissa_digits(p, end, true, mantissa, significant, scale)) return false;
-    any_digit = any_digit || p != fraction;
-  }
-  if (!any_digit) return false;
-  if (p != end) {  // "e" or "E", and perhaps "-": an exponent without digits is no exponent
-    ++p;
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    int exponent = 0;
-    for (; p != end; ++p) {
-      exponent = exponent * 10 + (*p - '0');
-      if (exponent > 1000) return false;
-    }
-    scale += negative ? -exponent : exponent;
-  }
-  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-  if (mantissa > kExactMantissa || scale < -22 || scale > 22) return false;
-  const auto m = static_cast<double>(mantissa);
-  x = scale < 0 ? m / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
-                : m * kExactPowersOfTen[static_cast<std::size_t>(scale)];
-  return true;
-}
-
-// The longest valid decimal prefix: "." gives 0.0, '1e' gives 1.0, '1e400' infinity,
-// '1e-400' zero. Locale-independent.
-double real_literal_value(const char* text, const char* end) noexcept {
-  double x = 0.0;
-  if (short_real_value(text, end, x)) return x;
-  const std::errc error = std::from_chars(text, end, x).ec;
-  if (error == std::errc::result_out_of_range) return overflows(text) ? HUGE_VAL : 0.0;
-  if (error != std::errc{}) return 0.0;
-  return x;
-}
-
-Value literal_value(const Scanner& sc, TokenKind kind) noexcept {
-  const char* end = sc.token_text + sc.token_length;
-  if (kind == TokenKind::real_literal)
-    return Value::of_real(real_literal_value(sc.token_text, end));
-  if (is_short_integer(sc, kind)) return short_integer_value(sc);
-  const double x = long_integer_literal_value(sc.token_text, end);
-  if (x > static_cast<double>(kIntegerLiteralLimit)) return Value::of_real(x);
-  return Value::of_integer(static_cast<std::int32_t>(x));
+bool is_number(TokenKind t) noexcept {
+  return t == TokenKind::integer_literal || t == TokenKind::real_literal;
 }
 
 // The binary levels, from the lowest up: "," then "+" "-", then "*" "/" "%", then "^".
@@ -218,16 +119,15 @@ int level_of(TokenKind t) noexcept {
 Value parse_unary(EvaluationState& state);
 Value parse_group(EvaluationState& state);
 
-// unary, with the commonest operands, a short integer literal and a parenthesised expression,
-// taken without the descent through unary and primary.
+// unary, with the commonest operands, a number and a parenthesised expression, taken without
+// the descent through unary and primary.
 Value parse_operand(EvaluationState& state) {
   Scanner& sc = state.scanner;
   const TokenKind t = peek_token(state);
   if (t == punctuation('(')) return parse_group(state);
-  if (!is_short_integer(sc, t)) return parse_unary(state);
-  const Value v = short_integer_value(sc);
+  if (!is_number(t)) return parse_unary(state);
   consume_token(sc);
-  return v;
+  return sc.token_number;
 }
 
 // level(n) = level(n+1) { operator-of-level-n level(n+1) }, for the levels from `lowest` up,
@@ -339,11 +239,7 @@ Value parse_primary(EvaluationState& state) {
     case TokenKind::join_function:
     case TokenKind::count_function: return parse_string_call(state, t);
     case TokenKind::integer_literal:
-    case TokenKind::real_literal: {
-      const Value v = literal_value(state.scanner, t);
-      consume_token(state.scanner);
-      return v;
-    }
+    case TokenKind::real_literal: consume_token(state.scanner); return state.scanner.token_number;
     case TokenKind::variable: return parse_variable(state);
     case TokenKind::end_of_input:
     case TokenKind::none: break;

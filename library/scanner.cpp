@@ -1,6 +1,11 @@
 #include "scanner.h"
 
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "exports.h"
@@ -15,15 +20,6 @@ bool is_digit(int c) noexcept { return class_of(c) == CharClass::digit; }
 bool is_letter_or_digit(int c) noexcept {
   const CharClass k = class_of(c);
   return k == CharClass::letter || k == CharClass::digit;
-}
-
-// Copies the token's spelling, which starts at `start` and ends at the cursor, into
-// token_text.
-void store_spelling(Scanner& sc, const char* start) noexcept {
-  const auto length = static_cast<std::size_t>(sc.cursor - start);
-  for (std::size_t i = 0; i < length; ++i) sc.token_text[i] = start[i];
-  sc.token_text[length] = '\0';
-  sc.token_length = length;
 }
 
 // Built-in names win over variables; the first table that has the name decides the kind.
@@ -41,76 +37,168 @@ TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint
   return TokenKind::variable;
 }
 
-// Each character of a number is stored in token_text before it is examined, the one that ends
-// the number included, so a 127-character number is accepted only where the text ends right
-// after it.
-void check_number_room(EvaluationState& state, const char* start) {
-  if (static_cast<std::size_t>(state.scanner.cursor - start) >= kTokenTextSize - 1)
-    raise_error(state, ErrorCode::buffer_overflow);
-}
+// Integer literals above this magnitude are read as reals.
+constexpr std::uint64_t kIntegerLiteralLimit = 180;
 
-// A number longer than the usual short integer, read again from its start: digits, at most one
-// "." before any exponent, at most one "e" or "E". The only exponent sign is "-": '1e+5' is
-// '1e', '+', '5'; a second "." ends the number.
-TokenKind scan_long_number(EvaluationState& state, const char* start) {
-  Scanner& sc = state.scanner;
-  sc.cursor = start;
-  bool has_dot = false;
-  bool has_exp = false;
-  for (int c = peek_char(sc); c != 0; c = peek_char(sc)) {
-    check_number_room(state, start);
-    if (is_digit(c)) {
-      advance_char(sc);
-    } else if (c == '.' && !has_dot && !has_exp) {
-      has_dot = true;
-      advance_char(sc);
-    } else if ((c == 'e' || c == 'E') && !has_exp) {
-      has_exp = true;
-      advance_char(sc);
-      if (peek_char(sc) == '-') {
-        check_number_room(state, start);
-        advance_char(sc);
-      }
+// A number's mantissa as it is read: its digits after any leading zeros, exact while they fit.
+struct Mantissa {
+  // Largest mantissa that takes one more digit without wrapping.
+  static constexpr std::uint64_t kRoom = (UINT64_MAX - 9) / 10;
+  std::uint64_t digits = 0;
+  bool too_long = false;  // more digits than digits can hold
+  bool any_digit = false;
+
+  void add(int c) noexcept {
+    any_digit = true;
+    if (digits > kRoom) {
+      too_long = true;
     } else {
-      break;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
     }
   }
-  store_spelling(sc, start);
-  return (has_dot || has_exp) ? TokenKind::real_literal : TokenKind::integer_literal;
+};
+
+constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+
+// The usual number: a mantissa of at most 2^53 and a power of ten within 10^22 either way.
+// Both are exact doubles, so one correctly rounded multiplication or division gives the very
+// double of the full conversion. False for anything else.
+bool exact_value(const Mantissa& m, int scale, double& x) noexcept {
+  if (!m.any_digit || m.too_long || m.digits > kExactMantissa || scale < -22 || scale > 22)
+    return false;
+  const auto d = static_cast<double>(m.digits);
+  x = scale < 0 ? d / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
+                : d * kExactPowersOfTen[static_cast<std::size_t>(scale)];
+  return true;
+}
+
+// Whether a number that the conversion found out of range is too large rather than too small.
+// Its mantissa has at most 127 digits, so only an exponent far beyond them puts it out of
+// range, and the exponent's sign then decides.
+bool overflows(const char* text) noexcept {
+  const char* e = std::strpbrk(text, "eE");
+  return e != nullptr && e[1] != '-';
+}
+
+// The full conversion of the longest valid decimal prefix: "." gives 0.0, '1e' gives 1.0,
+// '1e400' infinity, '1e-400' zero. Locale-independent.
+double converted_value(const char* text, const char* end) noexcept {
+  double x = 0.0;
+  const std::errc error = std::from_chars(text, end, x).ec;
+  if (error == std::errc::result_out_of_range) return overflows(text) ? HUGE_VAL : 0.0;
+  if (error != std::errc{}) return 0.0;
+  return x;
+}
+
+// The characters that can continue a number once its first digits are read.
+constexpr std::array<bool, 256> kContinuesNumber = [] {
+  std::array<bool, 256> continues{};
+  for (int c = '0'; c <= '9'; ++c) continues[static_cast<std::size_t>(c)] = true;
+  continues['.'] = continues['e'] = continues['E'] = true;
+  return continues;
+}();
+
+// The rest of a number whose first `length` characters, all digits, are in token_text and
+// make up mantissa. Each character is stored in token_text before it is examined, the one
+// that ends the number included, so a 127-character number is accepted only where the text
+// ends right after it. The only exponent sign is "-": '1e+5' is '1e', '+', '5'; a second "."
+// ends the number.
+TokenKind scan_long_number(EvaluationState& state, std::size_t length, Mantissa mantissa) {
+  Scanner& sc = state.scanner;
+  char* const text = sc.token_text;
+  const auto store = [&](int c) {
+    if (length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
+    text[length++] = static_cast<char>(c);
+    advance_char(sc);
+  };
+  int scale = 0;  // the power of ten that the mantissa's digits are to be multiplied by
+  int c = peek_char(sc);
+  for (; is_digit(c); c = peek_char(sc)) {
+    mantissa.add(c);
+    store(c);
+  }
+  bool is_real = false;
+  if (c == '.') {
+    is_real = true;
+    store(c);
+    for (c = peek_char(sc); is_digit(c); c = peek_char(sc)) {
+      mantissa.add(c);
+      --scale;
+      store(c);
+    }
+  }
+  if (c == 'e' || c == 'E') {
+    is_real = true;
+    store(c);
+    c = peek_char(sc);
+    const bool negative = c == '-';
+    if (negative) {
+      store(c);
+      c = peek_char(sc);
+    }
+    int exponent = 0;  // held below a bound far beyond any exact power
+    for (; is_digit(c); c = peek_char(sc)) {
+      if (exponent < 100000) exponent = exponent * 10 + (c - '0');
+      store(c);
+    }
+    scale += negative ? -exponent : exponent;
+  }
+  if (c != 0 && length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
+  text[length] = '\0';
+
+  double x = 0.0;
+  if (!exact_value(mantissa, scale, x)) x = converted_value(text, text + length);
+  if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit)) {
+    sc.token_number = Value::of_integer(static_cast<std::int32_t>(x));
+    return TokenKind::integer_literal;
+  }
+  sc.token_number = Value::of_real(x);
+  return is_real ? TokenKind::real_literal : TokenKind::integer_literal;
 }
 
 }  // namespace
 
 TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
+  char* const text = sc.token_text;
   std::size_t length = 0;
   for (int c = peek_char(sc); is_letter_or_digit(c); c = peek_char(sc)) {
     if (length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
-    sc.token_text[length++] = static_cast<char>(c);
+    text[length++] = static_cast<char>(c);
     advance_char(sc);
   }
-  sc.token_text[length] = '\0';
-  sc.token_length = length;
-  const std::string_view name(sc.token_text, length);
-  return classify_name(state, name, name_head(name));
+  text[length] = '\0';
+  // The head straight from the buffer, which always has room for eight bytes: the bytes past
+  // the name are masked off.
+  static_assert(std::endian::native == std::endian::little, "a head is its bytes in order");
+  std::uint64_t head = 0;
+  std::memcpy(&head, text, kHeadBytes);
+  if (length < kHeadBytes) head &= (std::uint64_t{1} << (8 * length)) - 1;
+  return classify_name(state, std::string_view(text, length), head);
 }
 
 TokenKind scan_number(EvaluationState& state) {
   Scanner& sc = state.scanner;
-  const char* start = sc.cursor;
-  // The usual integer literal: short, digits only, converted as it is copied.
+  char* const text = sc.token_text;
+  // The usual number, an integer literal of a few digits, is read and converted here.
+  constexpr std::size_t kShortDigits = 15;  // exact in a double, and no room check needed
   std::uint64_t digits = 0;
   std::size_t length = 0;
-  for (int c = peek_char(sc); is_digit(c) && length < kExactDigits; c = peek_char(sc)) {
-    sc.token_text[length++] = static_cast<char>(c);
+  int c = peek_char(sc);
+  for (; is_digit(c) && length < kShortDigits; c = peek_char(sc)) {
+    text[length++] = static_cast<char>(c);
     digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
     advance_char(sc);
   }
-  const int c = peek_char(sc);
-  if (c == '.' || c == 'e' || c == 'E' || is_digit(c)) return scan_long_number(state, start);
-  sc.token_text[length] = '\0';
-  sc.token_length = length;
-  sc.token_digits = digits;
+  if (kContinuesNumber[static_cast<unsigned char>(c)])
+    return scan_long_number(state, length, {digits, false, length > 0});
+  text[length] = '\0';
+  sc.token_number = digits <= kIntegerLiteralLimit
+                        ? Value::of_integer(static_cast<std::int32_t>(digits))
+                        : Value::of_real(static_cast<double>(digits));
   return TokenKind::integer_literal;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "value.h"
+
 namespace vorma {
 
 struct EvaluationState;
@@ -30,9 +32,6 @@ constexpr TokenKind punctuation(char c) noexcept {
 }
 
 inline constexpr std::size_t kTokenTextSize = 128;
-// Integer literals of up to this many digits are converted while they are scanned: their
-// value is exact in a double.
-inline constexpr std::size_t kExactDigits = 15;
 
 // The character lookahead is the byte under the cursor: peeking reads it, advancing steps past
 // it. The terminating NUL is never stepped past, so no read goes beyond the text.
@@ -41,10 +40,9 @@ struct Scanner {
   const char* cursor = nullptr;                 // the next character, not yet taken
   TokenKind token_lookahead = TokenKind::none;  // the token peeked but not yet consumed
   int token_value = 0;                          // table row, variable slot, or the character itself
-  std::size_t token_length = 0;                 // bytes in token_text before its terminator
-  std::uint64_t token_digits = 0;     // an integer literal of up to 15 digits, as a number
-  std::size_t token_start = 0;        // offset of the lookahead token's first byte
-  char token_text[kTokenTextSize]{};  // spelling of the last identifier or number scanned
+  Value token_number = Value::of_integer(0);    // the value of the last number scanned
+  std::size_t token_start = 0;                  // offset of the lookahead token's first byte
+  char token_text[kTokenTextSize]{};            // spelling of the last identifier or number scanned
 };
 
 // Installs the text as the character source, with nothing read from it yet.
@@ -83,7 +81,8 @@ inline CharClass class_of(int c) noexcept { return kCharClasses[static_cast<unsi
 TokenKind scan_identifier(EvaluationState& state);
 
 // number = ( digit | "." ) { digit | one "." before any exponent | one "e" or "E" [ "-" ] },
-// with the cursor on its first character. Digits alone make an integer literal.
+// with the cursor on its first character. Digits alone make an integer literal. The number is
+// converted as it is read, into token_number.
 TokenKind scan_number(EvaluationState& state);
 
 // Scans the next token. One-character tokens, the commonest, are taken here; names and
@@ -120,43 +119,50 @@ constexpr std::uint64_t name_head(std::string_view name) noexcept {
   return head;
 }
 
-// The rows of a name table grouped by first letter, in table order, so that a name is
-// compared only with the few rows that share its first letter. Built-in names are lower case.
+// A table of built-in names hashed by head: one probe tells whether a name is in the table.
+// Every built-in name fits in a head, and an identifier holds no NUL, so for names of up to
+// eight bytes equal heads mean equal names.
 struct NameIndex {
-  static constexpr std::size_t kRowsPerLetter = 6;
-  static constexpr std::size_t kMaxRows = 32;
-  std::array<std::array<std::uint8_t, kRowsPerLetter>, 26> rows{};
-  std::array<std::uint8_t, 26> counts{};
-  std::array<std::uint64_t, kMaxRows> heads{};  // name_head of each row's name
-  std::array<std::uint8_t, kMaxRows> lengths{};
+  static constexpr int kSlotBits = 6;
+  std::uint64_t multiplier = 0;                        // chosen so that no two names share a slot
+  std::array<std::uint64_t, 1u << kSlotBits> heads{};  // 0 in a free slot
+  std::array<std::int8_t, 1u << kSlotBits> rows{};     // the table row of the name in the slot
 };
 
-template <typename Table>
-constexpr NameIndex make_name_index(const Table& table) {
-  NameIndex index;
-  for (std::size_t row = 0; row < table.size(); ++row) {
-    const std::string_view name = table[row].name;
-    // Built-in names are short enough to be told apart by their heads.
-    if (name.size() > kHeadBytes) throw "built-in name longer than a head";
-    const auto letter = static_cast<std::size_t>(name[0] - 'a');
-    index.rows[letter][index.counts[letter]++] = static_cast<std::uint8_t>(row);
-    index.heads[row] = name_head(name);
-    index.lengths[row] = static_cast<std::uint8_t>(name.size());
-  }
-  return index;
+constexpr std::size_t name_slot(std::uint64_t head, std::uint64_t multiplier) noexcept {
+  return static_cast<std::size_t>((head * multiplier) >> (64 - NameIndex::kSlotBits));
 }
 
-// lookup_name: the index of the first row whose name equals name byte for byte, or -1.
-// name is an identifier (at least one letter) and head its name_head.
-constexpr int lookup_name(const NameIndex& index, std::string_view name,
-                          std::uint64_t head) noexcept {
-  const auto letter = static_cast<std::size_t>(static_cast<unsigned char>(name[0])) - 'a';
-  if (letter >= index.counts.size() || name.size() > kHeadBytes) return -1;
-  for (std::size_t i = 0; i < index.counts[letter]; ++i) {
-    const std::uint8_t row = index.rows[letter][i];
-    if (index.heads[row] == head && index.lengths[row] == name.size()) return row;
+// table's rows have a `name`; a name repeated later in the table keeps its first row.
+template <typename Table>
+constexpr NameIndex make_name_index(const Table& table) {
+  // Candidates from a linear congruential sequence, made odd.
+  for (std::uint64_t candidate = 0x9E3779B97F4A7C15u;;
+       candidate = candidate * 6364136223846793005u + 1442695040888963407u) {
+    const std::uint64_t multiplier = candidate | 1u;
+    NameIndex index{multiplier, {}, {}};
+    bool placed = true;
+    for (std::size_t row = 0; row < table.size() && placed; ++row) {
+      const std::string_view name = table[row].name;
+      if (name.empty() || name.size() > kHeadBytes) throw "a built-in name must fit in a head";
+      const std::uint64_t head = name_head(name);
+      const std::size_t slot = name_slot(head, multiplier);
+      if (index.heads[slot] == 0) {
+        index.heads[slot] = head;
+        index.rows[slot] = static_cast<std::int8_t>(row);
+      } else {
+        placed = index.heads[slot] == head;
+      }
+    }
+    if (placed) return index;
   }
-  return -1;
+}
+
+// The row of the name of `length` bytes whose name_head is head, or -1.
+constexpr int lookup_name(const NameIndex& index, std::uint64_t head, std::size_t length) noexcept {
+  const std::size_t slot = name_slot(head, index.multiplier);
+  if (length > kHeadBytes || index.heads[slot] != head) return -1;
+  return index.rows[slot];
 }
 
 // peek_token, which needs the whole evaluation state, is defined with it in exports.h.

@@ -93,6 +93,33 @@ constexpr std::array<NameRow, 1> kJoinFunctions{{{"cat"}}};
 constexpr std::array<CountFunctionRow, 3> kCountFunctions{
     {{"ltrim", right_part}, {"rtrim", left_part}, {"string", repeated}}};
 
+// Every string function's name with its kind and row, the tables in the order in which they
+// are searched: case, length, join, count.
+struct StringFunctionName {
+  std::string_view name;
+  TokenKind kind;
+  int row;
+};
+
+template <std::size_t N, typename Table>
+constexpr void add_names(std::array<StringFunctionName, N>& names, std::size_t& next,
+                         const Table& table, TokenKind kind) {
+  for (std::size_t row = 0; row < table.size(); ++row)
+    names[next++] = {table[row].name, kind, static_cast<int>(row)};
+}
+
+constexpr auto kStringFunctions = [] {
+  std::array<StringFunctionName, kCaseFunctions.size() + kLengthFunctions.size() +
+                                     kJoinFunctions.size() + kCountFunctions.size()>
+      names{};
+  std::size_t next = 0;
+  add_names(names, next, kCaseFunctions, TokenKind::case_function);
+  add_names(names, next, kLengthFunctions, TokenKind::length_function);
+  add_names(names, next, kJoinFunctions, TokenKind::join_function);
+  add_names(names, next, kCountFunctions, TokenKind::count_function);
+  return names;
+}();
+
 char* parse_string_argument(EvaluationState& state);
 
 // name "(" argument [ "," ( argument | count ) ] ")", with the name in the lookahead.
@@ -146,17 +173,11 @@ char* parse_string_argument(EvaluationState& state) {
 }  // namespace
 
 StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept {
-  static constexpr NameIndex case_index = make_name_index(kCaseFunctions);
-  static constexpr NameIndex length_index = make_name_index(kLengthFunctions);
-  static constexpr NameIndex join_index = make_name_index(kJoinFunctions);
-  static constexpr NameIndex count_index = make_name_index(kCountFunctions);
-  if (int row = lookup_name(case_index, name, head); row >= 0)
-    return {TokenKind::case_function, row};
-  if (int row = lookup_name(length_index, name, head); row >= 0)
-    return {TokenKind::length_function, row};
-  if (int row = lookup_name(join_index, name, head); row >= 0)
-    return {TokenKind::join_function, row};
-  return {TokenKind::count_function, lookup_name(count_index, name, head)};
+  static constexpr NameIndex index = make_name_index(kStringFunctions);
+  const int entry = lookup_name(index, head, name.size());
+  if (entry < 0) return {TokenKind::count_function, -1};
+  const StringFunctionName& f = kStringFunctions[static_cast<std::size_t>(entry)];
+  return {f.kind, f.row};
 }
 
 Value parse_string_call(EvaluationState& state, TokenKind kind) {
