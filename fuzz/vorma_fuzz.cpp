@@ -9,7 +9,9 @@
 // only grows (names never change, move or repeat, and fit a token). Each input runs on a
 // thread with a small stack, so that recursion the nesting bound misses shows as a stack
 // overflow, and then once more on a thread whose locales have a decimal comma (when it is
-// installed), which must give exactly the same results, bit for bit.
+// installed), which must give exactly the same results, bit for bit. The internal route runs
+// the full pass, and the quick pass first on a copy of the variables: where the quick pass
+// decides a text, its result and variables must be the full pass's.
 //
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
 // goes to an earlier revision of the library, whose kind and value (or code) must agree: a
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "exports.h"
+#include "parser.h"
 #include "vorma32.h"
 
 #ifdef VORMA_FUZZ_REFERENCE
@@ -197,6 +200,22 @@ void check_store(const VariableStore& before, const VariableStore& after, std::s
   }
 }
 
+// Where the quick pass decides a text, it gives the full pass's result, bit for bit, and leaves
+// the variables the full pass leaves.
+void check_quick_pass(const vorma::EvalResult& quick, const VariableStore& quick_store,
+                      const vorma::EvalResult& full, std::string_view text) {
+  check(outcome_of(quick) == outcome_of(full), "the quick pass and the full pass disagree", text);
+  const VariableStore after = vorma::variables_snapshot();
+  for (std::size_t i = 0; i < after.slots.size(); ++i) {
+    const vorma::VariableSlot& q = quick_store.slots[i];
+    const vorma::VariableSlot& f = after.slots[i];
+    check(q.name == f.name && q.value.kind == f.value.kind &&
+              bits_of(q.value.integer) == bits_of(f.value.integer) &&
+              bits_of(q.value.real) == bits_of(f.value.real),
+          "the quick pass leaves other variables than the full pass", text);
+  }
+}
+
 #ifdef VORMA_FUZZ_REFERENCE
 // The store as reference_store() writes it; a NaN is written as the reference's would be, its
 // payload being the platform's.
@@ -274,7 +293,11 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
       break;
     }
     default: {
-      const vorma::EvalResult r = vorma::evaluate_text(c_text);
+      VariableStore quick_store = before;
+      vorma::EvalResult quick{};
+      const bool decided = vorma::evaluate_quickly(quick_store, c_text, quick);
+      const vorma::EvalResult r = vorma::evaluate_text_fully(c_text);
+      if (decided) check_quick_pass(quick, quick_store, r, text);
       check_result(r, text);
       check_number(text, r);
       if (print) print_row(text, r);

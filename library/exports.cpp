@@ -43,10 +43,19 @@ const char* error_text(int code) noexcept {
   return kErrorTexts[static_cast<std::size_t>(code)];
 }
 
+// Out of line, so that the jump is never in the function that set its abort point.
+[[gnu::noinline, gnu::cold]] void abort_pass(EvaluationState& state) {
+#ifdef VORMA32_LIBRARY_JUMPS
+  std::longjmp(state.abort_point, 1);
+#else
+  __builtin_longjmp(state.abort_point, 1);
+#endif
+}
+
 EvalResult evaluate(EvaluationState& state) {
   state.scanner.token_lookahead = TokenKind::none;
   state.depth = 0;
-  if (setjmp(state.abort_point) != 0) {
+  if (VORMA32_SET_ABORT_POINT(state.abort_point) != 0) {
     return {Value::failure(static_cast<int>(state.error)), state.error_offset};
   }
   const Value v = parse_comma(state);
@@ -55,11 +64,22 @@ EvalResult evaluate(EvaluationState& state) {
   return {v, 0};
 }
 
-EvalResult evaluate_text(const char* text) {
+namespace {
+
+EvalResult evaluate_locked(const char* text, bool quick_first) {
   const std::lock_guard<std::mutex> lock(g_state_mutex);
-  set_char_source(g_state.scanner, text != nullptr ? text : "");
+  const char* source = text != nullptr ? text : "";
+  if (EvalResult quick{}; quick_first && evaluate_quickly(g_state.variables, source, quick))
+    return quick;
+  set_char_source(g_state.scanner, source);
   return evaluate(g_state);
 }
+
+}  // namespace
+
+EvalResult evaluate_text(const char* text) { return evaluate_locked(text, true); }
+
+EvalResult evaluate_text_fully(const char* text) { return evaluate_locked(text, false); }
 
 VariableStore variables_snapshot() {
   const std::lock_guard<std::mutex> lock(g_state_mutex);

@@ -35,6 +35,24 @@ enum class ErrorCode : int {
 // Null for 0, the code's text for 1 to 15, "unknown error" for anything else.
 const char* error_text(int code) noexcept;
 
+// Where a failed pass lands. Outside sanitizer builds it is the compiler's own, which saves
+// just the frame and stack pointers and the landing address; sanitizers must see every jump,
+// so their builds use the C library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORMA32_LIBRARY_JUMPS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORMA32_LIBRARY_JUMPS 1
+#endif
+#endif
+#ifdef VORMA32_LIBRARY_JUMPS
+using AbortPoint = std::jmp_buf;
+#define VORMA32_SET_ABORT_POINT(point) setjmp(point)
+#else
+using AbortPoint = void* [5];
+#define VORMA32_SET_ABORT_POINT(point) __builtin_setjmp(point)
+#endif
+
 // Everything one pass works on. There is one instance for the process; only the character
 // source, both lookaheads and the nesting depth are reset when a pass starts.
 struct EvaluationState {
@@ -44,7 +62,7 @@ struct EvaluationState {
   int depth = 0;                      // levels of nesting entered in this pass
   ErrorCode error = ErrorCode::none;  // the code raise_error delivers
   std::size_t error_offset = 0;       // where in the text it was detected
-  std::jmp_buf abort_point{};         // set by evaluate, the only place errors land
+  AbortPoint abort_point{};           // set by evaluate, the only place errors land
 };
 
 // The token in the lookahead, scanning it first when there is none. It lives here, beside
@@ -58,11 +76,13 @@ inline TokenKind peek_token(EvaluationState& state) {
 // Abandons the pass in progress: evaluate returns a failed result carrying the code, detected
 // at `offset`. Every frame between the raise and evaluate holds only trivially destructible
 // objects, so none is skipped that needed cleaning up.
+[[noreturn]] void abort_pass(EvaluationState& state);
+
 [[noreturn]] inline void raise_error_at(EvaluationState& state, ErrorCode code,
                                         std::size_t offset) {
   state.error = code;
   state.error_offset = offset;
-  std::longjmp(state.abort_point, 1);
+  abort_pass(state);
 }
 
 // The same for an error detected at the lookahead token, the usual case. An operator that finds
@@ -89,8 +109,11 @@ struct EvalResult {
 EvalResult evaluate(EvaluationState& state);
 
 // A pass over text with the process-wide state, serialised with every other caller.
-// A null text counts as the empty text.
+// A null text counts as the empty text. The quick pass is tried first.
 EvalResult evaluate_text(const char* text);
+
+// The same through the full pass alone, which must give the same result.
+EvalResult evaluate_text_fully(const char* text);
 
 // A copy of the variable store as it stands, for listing the variables.
 VariableStore variables_snapshot();

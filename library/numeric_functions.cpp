@@ -72,6 +72,10 @@ int find_numeric_function(std::string_view name, std::uint64_t head) noexcept {
   return lookup_name(index, head, name.size());
 }
 
+bool draws_random(int row) noexcept {
+  return kNumericFunctions[static_cast<std::size_t>(row)].handler == random_scaled;
+}
+
 Value apply_numeric_function(int row, Value argument) noexcept {
   const NumericFunctionRow& f = kNumericFunctions[static_cast<std::size_t>(row)];
   if (f.conversion == ArgConversion::real) argument = to_real(argument);

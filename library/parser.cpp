@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "exports.h"
 #include "numeric_functions.h"
@@ -32,22 +34,20 @@ std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
 std::int32_t wrap(std::uint32_t u) noexcept { return static_cast<std::int32_t>(u); }
 std::uint32_t bits(std::int32_t i) noexcept { return static_cast<std::uint32_t>(i); }
 
-// The arithmetic errors point at the operator: `at` is its offset in the text.
-Value apply_integer_operator(EvaluationState& state, char op, std::size_t at, std::int32_t l,
-                             std::int32_t r) {
+// The arithmetic of one operator on operands of the same kind, which arithmetic_error has
+// passed (and, for "^", power_base_error).
+Value integer_arithmetic(char op, std::int32_t l, std::int32_t r) noexcept {
   switch (op) {
     case '+': return Value::of_integer(wrap(bits(l) + bits(r)));
     case '-': return Value::of_integer(wrap(bits(l) - bits(r)));
     case '*': return Value::of_integer(wrap(bits(l) * bits(r)));
     case '/':
-      if (r == 0) raise_error_at(state, ErrorCode::int_division_by_zero, at);
       if (r == -1) return Value::of_integer(wrap(0u - bits(l)));  // the smallest integer wraps
       return Value::of_integer(l / r);
     case '%':
-      if (r == 0) raise_error_at(state, ErrorCode::int_modulo_by_zero, at);
       if (r == -1) return Value::of_integer(0);
       return Value::of_integer(l % r);
-    case '^': {  // parse_level has checked the base (check_power_base)
+    case '^': {
       const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
       if (std::fabs(p) > kIntegerPowerLimit) return Value::of_real(p);
       return Value::of_integer(integer_power(l, r));
@@ -56,36 +56,39 @@ Value apply_integer_operator(EvaluationState& state, char op, std::size_t at, st
   }
 }
 
-Value apply_real_operator(EvaluationState& state, char op, std::size_t at, double l, double r) {
+Value real_arithmetic(char op, double l, double r) noexcept {
   switch (op) {
     case '+': return Value::of_real(l + r);
     case '-': return Value::of_real(l - r);
     case '*': return Value::of_real(l * r);
-    case '/':
-      if (r == 0.0 || std::isnan(r)) raise_error_at(state, ErrorCode::division_by_zero, at);
-      return Value::of_real(l / r);
-    case '%':
-      if (r == 0.0 || std::isnan(r)) raise_error_at(state, ErrorCode::modulo_by_zero, at);
-      return Value::of_real(std::fmod(l, r));
-    case '^': return Value::of_real(std::pow(l, r));  // base checked by parse_level
-    default: return Value::of_real(r);                // ","
+    case '/': return Value::of_real(l / r);
+    case '%': return Value::of_real(std::fmod(l, r));
+    case '^': return Value::of_real(std::pow(l, r));
+    default: return Value::of_real(r);  // ","
   }
+}
+
+Value arithmetic(char op, Value left, Value right) noexcept {
+  if (left.kind == Kind::integer) return integer_arithmetic(op, left.integer, right.integer);
+  return real_arithmetic(op, left.real, right.real);
+}
+
+// What dividing by the right operand fails with, for operands of the same kind.
+ErrorCode arithmetic_error(char op, Value left, Value right) noexcept {
+  if (op != '/' && op != '%') return ErrorCode::none;
+  if (left.kind == Kind::integer) {
+    if (right.integer != 0) return ErrorCode::none;
+    return op == '/' ? ErrorCode::int_division_by_zero : ErrorCode::int_modulo_by_zero;
+  }
+  if (right.real != 0.0 && !std::isnan(right.real)) return ErrorCode::none;
+  return op == '/' ? ErrorCode::division_by_zero : ErrorCode::modulo_by_zero;
 }
 
 // "^" needs a base above 0 (a NaN is not); the kinds after promotion decide the code.
-void check_power_base(EvaluationState& state, Value base, Value exponent, std::size_t at) {
-  if (base.kind == Kind::integer && exponent.kind == Kind::integer) {
-    if (base.integer <= 0) raise_error_at(state, ErrorCode::power_of_non_positive_int, at);
-  } else if (!(to_real(base).real > 0.0)) {
-    raise_error_at(state, ErrorCode::power_of_non_positive, at);
-  }
-}
-
-// Both operands already have the same kind; for "^", the base has been checked.
-Value apply_operator(EvaluationState& state, char op, std::size_t at, Value left, Value right) {
-  if (left.kind == Kind::integer)
-    return apply_integer_operator(state, op, at, left.integer, right.integer);
-  return apply_real_operator(state, op, at, left.real, right.real);
+ErrorCode power_base_error(Value base, Value exponent) noexcept {
+  if (base.kind == Kind::integer && exponent.kind == Kind::integer)
+    return base.integer > 0 ? ErrorCode::none : ErrorCode::power_of_non_positive_int;
+  return to_real(base).real > 0.0 ? ErrorCode::none : ErrorCode::power_of_non_positive;
 }
 
 bool is_number(TokenKind t) noexcept {
@@ -145,9 +148,12 @@ struct Pending {
   std::size_t offset;  // of the operator, where its arithmetic errors point
 };
 
+// The arithmetic errors point at the operator.
 Value apply_pending(EvaluationState& state, Pending& p, Value right) {
   promote(p.left, right);
-  return apply_operator(state, p.op, p.offset, p.left, right);
+  if (const ErrorCode code = arithmetic_error(p.op, p.left, right); code != ErrorCode::none)
+    raise_error_at(state, code, p.offset);
+  return arithmetic(p.op, p.left, right);
 }
 
 Value parse_level(EvaluationState& state, int lowest) {
@@ -159,8 +165,11 @@ Value parse_level(EvaluationState& state, int lowest) {
     // (a unary need not look past itself): '0^2 x' fails without reading 'x'. Where it does not
     // fail, applying it after that token is read gives the same value. This is the only check
     // of the base: every "^" waits here before it is applied.
-    if (waiting > 0 && pending[waiting - 1].level == kPowerLevel)
-      check_power_base(state, pending[waiting - 1].left, right, pending[waiting - 1].offset);
+    if (waiting > 0 && pending[waiting - 1].level == kPowerLevel) {
+      const Pending& power = pending[waiting - 1];
+      if (const ErrorCode code = power_base_error(power.left, right); code != ErrorCode::none)
+        raise_error_at(state, code, power.offset);
+    }
     const TokenKind t = peek_token(state);
     const int level = level_of(t);
     while (waiting > 0 && pending[waiting - 1].level >= level)
@@ -268,5 +277,192 @@ void enter_level(EvaluationState& state) {
 void leave_level(EvaluationState& state) noexcept { --state.depth; }
 
 Value parse_comma(EvaluationState& state) { return parse_level(state, kCommaLevel); }
+
+namespace {
+
+// The quick pass keeps its nesting far enough inside kMaxNesting never to reach it: each open
+// group, call or assignment is one level, and so is each of the signs before it.
+constexpr std::size_t kQuickFrames = 24;
+constexpr int kQuickSigns = 8;
+static_assert(kQuickFrames * (kQuickSigns + 1) + kQuickSigns <= kMaxNesting);
+// Longer names and numbers are left to the full pass, which checks them against token_text.
+constexpr std::ptrdiff_t kQuickTokenLength = kTokenTextSize - 2;
+
+// What an open frame is waiting for: the end of the text, a ")" or the end of an assignment.
+enum class FrameKind : std::uint8_t { text, group, call, assignment };
+
+struct QuickFrame {
+  FrameKind kind;
+  bool negated;      // an odd number of "-" stood before it
+  int target;        // the function's row for a call, the variable's slot for an assignment
+  std::size_t base;  // its first operator in the pending stack
+};
+
+struct QuickPending {
+  Value left;
+  char op;
+  int level;
+  const char* at;  // the operator, where its arithmetic errors point
+};
+
+// The variables as this pass sees them: what it assigns is staged, and stored only when the
+// pass has succeeded.
+class QuickVariables {
+ public:
+  explicit QuickVariables(VariableStore& store) noexcept : store_(store) {}
+  Value get(int slot) const noexcept {
+    return staging_ ? staged_[static_cast<std::size_t>(slot)] : get_variable(store_, slot);
+  }
+  void set(int slot, Value v) noexcept {
+    if (!staging_) {
+      for (std::size_t i = 0; i < staged_.size(); ++i) staged_[i] = store_.slots[i].value;
+      staging_ = true;
+    }
+    staged_[static_cast<std::size_t>(slot)] = v;
+  }
+  void commit() const noexcept {
+    if (!staging_) return;
+    for (std::size_t i = 0; i < staged_.size(); ++i) store_.slots[i].value = staged_[i];
+  }
+
+ private:
+  VariableStore& store_;
+  std::array<Value, kVariableCapacity> staged_;  // filled by the first set
+  bool staging_ = false;
+};
+
+// Whether c starts a name or a number, whose scanning the full pass may fail or create a
+// variable with.
+bool starts_long_token(char c) noexcept {
+  const CharClass k = class_of(c);
+  return k == CharClass::letter || k == CharClass::digit || k == CharClass::dot;
+}
+
+const char* skip_blanks(const char* p) noexcept {
+  while (class_of(*p) == CharClass::blank) ++p;
+  return p;
+}
+
+}  // namespace
+
+bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept {
+  // At most one operator waits per level in each frame.
+  std::array<QuickPending, 4 * (kQuickFrames + 1)> pending;
+  std::array<QuickFrame, kQuickFrames + 1> frames;
+  std::size_t waiting = 0;
+  std::size_t open = 0;  // the innermost frame
+  frames[0] = {FrameKind::text, false, 0, 0};
+  QuickVariables values(variables);
+  const char* p = text;
+  // A failure is decided here only where the full pass would have read exactly the same
+  // tokens up to it; the assignments completed before it stay, as they do there.
+  const auto fail = [&](ErrorCode code, const char* at) {
+    values.commit();
+    result = {Value::failure(static_cast<int>(code)), static_cast<std::size_t>(at - text)};
+    return true;
+  };
+  for (;;) {
+    // An operand: its unary signs, then a number, a variable, a call, a group or an assignment.
+    bool negated = false;
+    for (int signs = 0;; ++p) {
+      p = skip_blanks(p);
+      if (*p == '-') {
+        negated = !negated;
+      } else if (*p != '+') {
+        break;
+      }
+      if (++signs > kQuickSigns) return false;
+    }
+    Value right;
+    const CharClass k = class_of(*p);
+    if (k == CharClass::digit || k == CharClass::dot) {
+      const NumberReading number = read_number(p);
+      if (number.end - p > kQuickTokenLength) return false;
+      right = number.value;
+      p = number.end;
+    } else if (k == CharClass::letter) {
+      const char* start = p;
+      while (class_of(*p) == CharClass::letter || class_of(*p) == CharClass::digit) ++p;
+      if (p - start > kQuickTokenLength) return false;
+      const std::string_view name(start, static_cast<std::size_t>(p - start));
+      const std::uint64_t head = name_head(name);
+      p = skip_blanks(p);
+      if (const int row = find_numeric_function(name, head); row >= 0) {
+        if (draws_random(row) || open == kQuickFrames) return false;
+        if (*p != '(') {
+          if (starts_long_token(*p)) return false;
+          return fail(ErrorCode::left_parenthesis_expected, p);
+        }
+        ++p;
+        frames[++open] = {FrameKind::call, negated, row, waiting};
+        continue;
+      }
+      if (find_string_function(name, head).row >= 0) return false;
+      const int slot = find_variable(variables, name, head);  // a new name is a change
+      // The full pass reads the token after a variable at once, to see whether "(" or "="
+      // follows.
+      if (slot < 0 || starts_long_token(*p)) return false;
+      if (*p == '(') return fail(ErrorCode::unknown_function_name, p);
+      if (*p == '=') {
+        if (open == kQuickFrames) return false;
+        ++p;
+        frames[++open] = {FrameKind::assignment, negated, slot, waiting};
+        continue;
+      }
+      right = values.get(slot);
+    } else if (*p == '(') {
+      if (open == kQuickFrames) return false;
+      ++p;
+      frames[++open] = {FrameKind::group, negated, 0, waiting};
+      continue;
+    } else {
+      return fail(ErrorCode::syntax_error, p);
+    }
+    if (negated) right = negate(right);
+
+    // The token after an operand: an operator, or the end of one or more frames.
+    for (;;) {
+      const QuickFrame& frame = frames[open];
+      if (waiting > frame.base && pending[waiting - 1].level == kPowerLevel) {
+        const QuickPending& power = pending[waiting - 1];
+        if (const ErrorCode code = power_base_error(power.left, right); code != ErrorCode::none)
+          return fail(code, power.at);
+      }
+      p = skip_blanks(p);
+      // The full pass would scan a name or a number here before anything else.
+      if (starts_long_token(*p)) return false;
+      const int level = kLevels[static_cast<unsigned char>(*p)];
+      while (waiting > frame.base && pending[waiting - 1].level >= level) {
+        QuickPending& left = pending[--waiting];
+        promote(left.left, right);
+        if (const ErrorCode code = arithmetic_error(left.op, left.left, right);
+            code != ErrorCode::none)
+          return fail(code, left.at);
+        right = arithmetic(left.op, left.left, right);
+      }
+      if (frame.kind == FrameKind::assignment && level < kAdditiveLevel) {
+        values.set(frame.target, right);  // the token stays for the enclosing frame
+      } else if (level != kNotAnOperator) {
+        pending[waiting++] = {right, *p, level, p};
+        ++p;
+        break;
+      } else if (*p == ')' && frame.kind != FrameKind::text) {
+        ++p;
+        if (frame.kind == FrameKind::call) right = apply_numeric_function(frame.target, right);
+      } else if (frame.kind == FrameKind::text) {
+        if (*p != '\0') return fail(ErrorCode::end_of_input_expected, p);
+        values.commit();
+        result = {right, 0};
+        return true;
+      } else {
+        return fail(frame.kind == FrameKind::call ? ErrorCode::function_parenthesis_expected
+                                                  : ErrorCode::right_parenthesis_expected,
+                    p);
+      }
+      if (frame.negated) right = negate(right);
+      --open;
+    }
+  }
+}
 
 }  // namespace vorma

@@ -6,6 +6,8 @@
 namespace vorma {
 
 struct EvaluationState;
+struct VariableStore;
+struct EvalResult;
 
 // How deeply parentheses, unary signs, calls and assignments may nest. Each level is a few
 // stack frames; the deepest accepted text stays well within 256 KiB of stack.
@@ -18,5 +20,14 @@ void leave_level(EvaluationState& state) noexcept;
 
 // comma = additive { "," additive }, the lowest level of the grammar.
 Value parse_comma(EvaluationState& state);
+
+// A pass over the usual texts straight from the characters, with no tokens and no abort point:
+// numbers, operators, signs, parentheses, the numeric functions but rand and rnd, the variables
+// already stored and assignments to them. It decides a text, with the result and the variables
+// that the full pass would give, or returns false having changed nothing; the full pass, which
+// knows every rule, then takes the text from its start. A text is left to the full pass where
+// it holds anything else, and where it fails only after the full pass would have scanned a name
+// or a number the quick pass did not read.
+bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept;
 
 }  // namespace vorma

@@ -1,5 +1,6 @@
 #include "scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -37,9 +38,6 @@ TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint
   return TokenKind::variable;
 }
 
-// Integer literals above this magnitude are read as reals.
-constexpr std::uint64_t kIntegerLiteralLimit = 180;
-
 // A number's mantissa as it is read: its digits after any leading zeros, exact while they fit.
 struct Mantissa {
   // Largest mantissa that takes one more digit without wrapping.
@@ -48,7 +46,7 @@ struct Mantissa {
   bool too_long = false;  // more digits than digits can hold
   bool any_digit = false;
 
-  void add(int c) noexcept {
+  void add(char c) noexcept {
     any_digit = true;
     if (digits > kRoom) {
       too_long = true;
@@ -78,9 +76,9 @@ bool exact_value(const Mantissa& m, int scale, double& x) noexcept {
 // Whether a number that the conversion found out of range is too large rather than too small.
 // Its mantissa has at most 127 digits, so only an exponent far beyond them puts it out of
 // range, and the exponent's sign then decides.
-bool overflows(const char* text) noexcept {
-  const char* e = std::strpbrk(text, "eE");
-  return e != nullptr && e[1] != '-';
+bool overflows(const char* text, const char* end) noexcept {
+  const char* e = std::find_if(text, end, [](char c) { return c == 'e' || c == 'E'; });
+  return e != end && (e + 1 == end || e[1] != '-');
 }
 
 // The full conversion of the longest valid decimal prefix: "." gives 0.0, '1e' gives 1.0,
@@ -88,75 +86,9 @@ bool overflows(const char* text) noexcept {
 double converted_value(const char* text, const char* end) noexcept {
   double x = 0.0;
   const std::errc error = std::from_chars(text, end, x).ec;
-  if (error == std::errc::result_out_of_range) return overflows(text) ? HUGE_VAL : 0.0;
+  if (error == std::errc::result_out_of_range) return overflows(text, end) ? HUGE_VAL : 0.0;
   if (error != std::errc{}) return 0.0;
   return x;
-}
-
-// The characters that can continue a number once its first digits are read.
-constexpr std::array<bool, 256> kContinuesNumber = [] {
-  std::array<bool, 256> continues{};
-  for (int c = '0'; c <= '9'; ++c) continues[static_cast<std::size_t>(c)] = true;
-  continues['.'] = continues['e'] = continues['E'] = true;
-  return continues;
-}();
-
-// The rest of a number whose first `length` characters, all digits, are in token_text and
-// make up mantissa. Each character is stored in token_text before it is examined, the one
-// that ends the number included, so a 127-character number is accepted only where the text
-// ends right after it. The only exponent sign is "-": '1e+5' is '1e', '+', '5'; a second "."
-// ends the number.
-TokenKind scan_long_number(EvaluationState& state, std::size_t length, Mantissa mantissa) {
-  Scanner& sc = state.scanner;
-  char* const text = sc.token_text;
-  const auto store = [&](int c) {
-    if (length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
-    text[length++] = static_cast<char>(c);
-    advance_char(sc);
-  };
-  int scale = 0;  // the power of ten that the mantissa's digits are to be multiplied by
-  int c = peek_char(sc);
-  for (; is_digit(c); c = peek_char(sc)) {
-    mantissa.add(c);
-    store(c);
-  }
-  bool is_real = false;
-  if (c == '.') {
-    is_real = true;
-    store(c);
-    for (c = peek_char(sc); is_digit(c); c = peek_char(sc)) {
-      mantissa.add(c);
-      --scale;
-      store(c);
-    }
-  }
-  if (c == 'e' || c == 'E') {
-    is_real = true;
-    store(c);
-    c = peek_char(sc);
-    const bool negative = c == '-';
-    if (negative) {
-      store(c);
-      c = peek_char(sc);
-    }
-    int exponent = 0;  // held below a bound far beyond any exact power
-    for (; is_digit(c); c = peek_char(sc)) {
-      if (exponent < 100000) exponent = exponent * 10 + (c - '0');
-      store(c);
-    }
-    scale += negative ? -exponent : exponent;
-  }
-  if (c != 0 && length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
-  text[length] = '\0';
-
-  double x = 0.0;
-  if (!exact_value(mantissa, scale, x)) x = converted_value(text, text + length);
-  if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit)) {
-    sc.token_number = Value::of_integer(static_cast<std::int32_t>(x));
-    return TokenKind::integer_literal;
-  }
-  sc.token_number = Value::of_real(x);
-  return is_real ? TokenKind::real_literal : TokenKind::integer_literal;
 }
 
 }  // namespace
@@ -180,26 +112,50 @@ TokenKind scan_identifier(EvaluationState& state) {
   return classify_name(state, std::string_view(text, length), head);
 }
 
+NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept {
+  Mantissa mantissa{digits, false, p != start};
+  int scale = 0;  // the power of ten that the mantissa's digits are to be multiplied by
+  for (; is_digit(*p); ++p) mantissa.add(*p);
+  bool is_real = false;
+  if (*p == '.') {
+    is_real = true;
+    for (++p; is_digit(*p); ++p) {
+      mantissa.add(*p);
+      --scale;
+    }
+  }
+  if (*p == 'e' || *p == 'E') {
+    is_real = true;
+    ++p;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    int exponent = 0;  // held below a bound far beyond any exact power
+    for (; is_digit(*p); ++p) {
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    }
+    scale += negative ? -exponent : exponent;
+  }
+  double x = 0.0;
+  if (p - start < static_cast<std::ptrdiff_t>(kTokenTextSize) && !exact_value(mantissa, scale, x))
+    x = converted_value(start, p);
+  if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit))
+    return {p, TokenKind::integer_literal, Value::of_integer(static_cast<std::int32_t>(x))};
+  return {p, is_real ? TokenKind::real_literal : TokenKind::integer_literal, Value::of_real(x)};
+}
+
 TokenKind scan_number(EvaluationState& state) {
   Scanner& sc = state.scanner;
-  char* const text = sc.token_text;
-  // The usual number, an integer literal of a few digits, is read and converted here.
-  constexpr std::size_t kShortDigits = 15;  // exact in a double, and no room check needed
-  std::uint64_t digits = 0;
-  std::size_t length = 0;
-  int c = peek_char(sc);
-  for (; is_digit(c) && length < kShortDigits; c = peek_char(sc)) {
-    text[length++] = static_cast<char>(c);
-    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    advance_char(sc);
-  }
-  if (kContinuesNumber[static_cast<unsigned char>(c)])
-    return scan_long_number(state, length, {digits, false, length > 0});
-  text[length] = '\0';
-  sc.token_number = digits <= kIntegerLiteralLimit
-                        ? Value::of_integer(static_cast<std::int32_t>(digits))
-                        : Value::of_real(static_cast<double>(digits));
-  return TokenKind::integer_literal;
+  const NumberReading number = read_number(sc.cursor);
+  const auto length = static_cast<std::size_t>(number.end - sc.cursor);
+  // Each character goes into token_text before it is examined, so the one that ends the
+  // number needs room too.
+  if (length > kTokenTextSize - 1 || (length == kTokenTextSize - 1 && *number.end != '\0'))
+    raise_error(state, ErrorCode::buffer_overflow);
+  for (std::size_t i = 0; i < length; ++i) sc.token_text[i] = sc.cursor[i];
+  sc.token_text[length] = '\0';
+  sc.cursor = number.end;
+  sc.token_number = number.value;
+  return number.kind;
 }
 
 }  // namespace vorma

@@ -81,9 +81,46 @@ inline CharClass class_of(int c) noexcept { return kCharClasses[static_cast<unsi
 TokenKind scan_identifier(EvaluationState& state);
 
 // number = ( digit | "." ) { digit | one "." before any exponent | one "e" or "E" [ "-" ] },
-// with the cursor on its first character. Digits alone make an integer literal. The number is
-// converted as it is read, into token_number.
+// with the cursor on its first character, scanned into token_text. Digits alone make an
+// integer literal. A number takes at most 127 characters, the one after it included when the
+// text goes on.
 TokenKind scan_number(EvaluationState& state);
+
+// A number read and converted, without a token: where it ends, its kind and its value.
+struct NumberReading {
+  const char* end;
+  TokenKind kind;  // integer_literal or real_literal
+  Value value;
+};
+
+// Integer literals above this magnitude are read as reals.
+inline constexpr std::uint64_t kIntegerLiteralLimit = 180;
+
+// The characters that can continue a number once its first digits are read.
+inline constexpr std::array<bool, 256> kContinuesNumber = [] {
+  std::array<bool, 256> continues{};
+  for (int c = '0'; c <= '9'; ++c) continues[static_cast<std::size_t>(c)] = true;
+  continues['.'] = continues['e'] = continues['E'] = true;
+  return continues;
+}();
+
+// The rest of read_number: the number from start, whose digits up to p make up `digits`.
+NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept;
+
+// The number that starts at `start` (a digit or "."). The only exponent sign is "-": '1e+5' is
+// '1e', '+', '5'; a second "." ends the number. A number longer than 127 characters, which no
+// token can hold, is given the value 0.
+inline NumberReading read_number(const char* start) noexcept {
+  constexpr std::ptrdiff_t kShortDigits = 15;  // always exact in a double
+  std::uint64_t digits = 0;
+  const char* p = start;
+  for (; class_of(*p) == CharClass::digit && p - start < kShortDigits; ++p)
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  if (kContinuesNumber[static_cast<unsigned char>(*p)]) return read_long_number(start, p, digits);
+  return {p, TokenKind::integer_literal,
+          digits <= kIntegerLiteralLimit ? Value::of_integer(static_cast<std::int32_t>(digits))
+                                         : Value::of_real(static_cast<double>(digits))};
+}
 
 // Scans the next token. One-character tokens, the commonest, are taken here; names and
 // numbers go to their scanners.

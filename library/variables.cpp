@@ -22,12 +22,19 @@ int find_or_create_variable(EvaluationState& state, std::string_view name) {
   return find_or_create_variable(state, name, name_head(name));
 }
 
-int find_or_create_variable(EvaluationState& state, std::string_view name, std::uint64_t head) {
-  auto& slots = state.variables.slots;
-  std::size_t i = 0;
-  for (; slots[i].name != nullptr; ++i) {
+int find_variable(const VariableStore& store, std::string_view name, std::uint64_t head) noexcept {
+  const auto& slots = store.slots;
+  for (std::size_t i = 0; slots[i].name != nullptr; ++i) {
     if (has_name(slots[i], name, head)) return static_cast<int>(i);
   }
+  return -1;
+}
+
+int find_or_create_variable(EvaluationState& state, std::string_view name, std::uint64_t head) {
+  if (const int found = find_variable(state.variables, name, head); found >= 0) return found;
+  auto& slots = state.variables.slots;
+  std::size_t i = 0;
+  while (slots[i].name != nullptr) ++i;
   if (i >= kVariableCapacity) raise_error(state, ErrorCode::too_many_variables);
   slots[i].value = Value::of_integer(0);
   char* copy = new (std::nothrow) char[name.size() + 1];

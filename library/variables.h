@@ -32,6 +32,9 @@ struct VariableStore {
   }};
 };
 
+// The slot of the name whose name_head is head, or -1 when there is none.
+int find_variable(const VariableStore& store, std::string_view name, std::uint64_t head) noexcept;
+
 // The slot of name, created with integer 0 when it is new.
 // Raises "too many variables" when all slots are taken, "memory overflow" when the
 // name cannot be copied.

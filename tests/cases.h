@@ -84,7 +84,7 @@ inline constexpr Case kOperators[] = {
     {"0.0^2", failed, 11},
     {"2^30", integer, 1073741824},
     {"2^31", real, 2147483648.0},
-    {"1^(2^30)", integer, 1},  // no billion multiplications
+    {"1^(2^30)", integer, 1},   // no billion multiplications
     {"1^2000000000", real, 1},  // a literal above 180 is real
     {"2^0.5", real, 1.4142135623730951, kMath},
     {"4^0.5", real, 2, kMath},
@@ -251,41 +251,28 @@ inline constexpr Case kNumericFunctions[] = {
 };
 
 inline constexpr Case kStringNames[] = {
-    {"ucase(pi)", real, kPi},
-    {"lcase(PI)", real, kPi},
-    {"pi=2, ucase(Pi)", real, kPi},
-    {"lcase(Pi)", integer, 2},
-    {"len(abc)", integer, 3},
-    {"abc", integer, 0},
-    {"len(2.50)", integer, 4},
-    {"len(sin)", integer, 3},
-    {"len(len)", integer, 3},
-    {"len()", failed, 4},
+    {"ucase(pi)", real, kPi},        {"lcase(PI)", real, kPi},
+    {"pi=2, ucase(Pi)", real, kPi},  {"lcase(Pi)", integer, 2},
+    {"len(abc)", integer, 3},        {"abc", integer, 0},
+    {"len(2.50)", integer, 4},       {"len(sin)", integer, 3},
+    {"len(len)", integer, 3},        {"len()", failed, 4},
     {"len(+)", integer, 3},  // a one-character token leaves the last spelling, "len", in place
-    {"ucase(cat(p, i))", real, kPi},
-    {"string(z, 65)", failed, 4},
-    {"string(z, 2.0)", failed, 4},
-    {"string(z, -1)", failed, 4},
+    {"ucase(cat(p, i))", real, kPi}, {"string(z, 65)", failed, 4},
+    {"string(z, 2.0)", failed, 4},   {"string(z, -1)", failed, 4},
     {"string(z, 0)", failed, 13},  // the empty name would be a fifth new variable
 };
 
 inline constexpr Case kStringResults[] = {
-    {"x1=5, cat(x, 1)", integer, 5},
-    {"rtrim(abcdef, 2)", integer, 0},
-    {"ab=3, rtrim(abcdef, 2)", integer, 3},
-    {"ltrim(abcdef, 2)", failed, 13},
+    {"x1=5, cat(x, 1)", integer, 5},        {"rtrim(abcdef, 2)", integer, 0},
+    {"ab=3, rtrim(abcdef, 2)", integer, 3}, {"ltrim(abcdef, 2)", failed, 13},
     {"rtrim(abcdef, 2) + x1", integer, 8},
 };
 
 inline constexpr Case kStringCounts[] = {
-    {"ltrim(abcdef, 2)", integer, 0},
-    {"ef=4, ltrim(abcdef, 2)", integer, 4},
-    {"ltrim(abcdef, 99)", failed, 4},
-    {"string(z, 3)", integer, 0},
-    {"zzz=1.5, string(z, 3)", real, 1.5},
-    {"rtrim(zzz, 3)", real, 1.5},
-    {"ltrim(zzz, 64)", real, 1.5},
-    {"rtrim(abcdef, 0)", failed, 13},
+    {"ltrim(abcdef, 2)", integer, 0},     {"ef=4, ltrim(abcdef, 2)", integer, 4},
+    {"ltrim(abcdef, 99)", failed, 4},     {"string(z, 3)", integer, 0},
+    {"zzz=1.5, string(z, 3)", real, 1.5}, {"rtrim(zzz, 3)", real, 1.5},
+    {"ltrim(zzz, 64)", real, 1.5},        {"rtrim(abcdef, 0)", failed, 13},
 };
 
 inline constexpr Case kStringNesting[] = {
@@ -323,7 +310,8 @@ inline constexpr Case kStringInPlace[] = {
     {"len(cat(ucase(ab), lcase(CD)))", integer, 4},
 };
 
-#define CASES_TABLE(name, rows) Table{name, rows, sizeof(rows) / sizeof(rows[0])}
+#define CASES_TABLE(name, rows) \
+  Table { name, rows, sizeof(rows) / sizeof(rows[0]) }
 inline constexpr Table kTables[] = {
     CASES_TABLE("numbers", kNumbers),
     CASES_TABLE("operators", kOperators),

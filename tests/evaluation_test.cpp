@@ -6,6 +6,7 @@
 
 #include "cases.h"
 #include "exports.h"
+#include "parser.h"
 #include "table_runner.h"
 
 namespace {
@@ -106,6 +107,49 @@ TEST(Random, FirstValueOfAThreadIs41AndEachThreadHasItsOwnSequence) {
     for (double x : expected) EXPECT_EQ(vorma::evaluate_text("rnd(32767)").value.real, x);
     EXPECT_EQ(vorma::evaluate_text("rand(0)").value.real, 0.0);
   }).join();
+}
+
+// The quick pass takes the usual texts, failing ones included, and leaves to the full pass
+// every text that needs a rule it does not know. Whatever it decides, the full pass agrees.
+TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
+  const struct {
+    const char* text;
+    bool decided;
+  } rows[] = {
+      {"1+2*3-4/5", true},
+      {" sin(1.5 * pi) + 2 ^ 3 ", true},
+      {"b = a*0.4, b*b + a/b", true},
+      {"-(-3)^2, +-+2", true},
+      {"2 * a = 3 + 4, a", true},
+      {"1.5e3 + .5 + 1e", true},
+      {"1/0 + 2", true},
+      {"(1 + 2", true},
+      {"sqrt(2", true},
+      {"sin 1", false},  // the full pass reads the number before it fails
+      {"sin +", true},
+      {"a(1)", true},
+      {"1 + * 2", true},
+      {"0^2 + 1", true},
+      {"a = 5, 1/0", true},  // the assignment stays
+      {"fresh + 1", false},  // a new name
+      {"len(pi)", false},
+      {"rand(5)", false},
+      {"1 2", false},
+      {"1/0 zz", false},
+      {"a b", false},
+      {"(((((((((((((((((((((((((1)))))))))))))))))))))))))", false},  // 25 groups
+      {"---------1", false},
+  };
+  vorma::reset_state();
+  ASSERT_EQ(vorma::evaluate_text("a = 2, b = 3").value.integer, 3);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    vorma::VariableStore quick_store = vorma::variables_snapshot();
+    vorma::EvalResult quick{};
+    EXPECT_EQ(vorma::evaluate_quickly(quick_store, row.text, quick), row.decided);
+    cases::evaluate_both_ways(row.text);
+  }
+  EXPECT_EQ(vorma::evaluate_text("a").value.integer, 5);
 }
 
 TEST(NullText, CountsAsTheEmptyText) {

@@ -46,7 +46,7 @@ TEST(Exports, SampleTextsAndStateThatCarriesOver) {
   EXPECT_EQ(Expres("q*2"), 10.0);
   EXPECT_EQ(Chkexpr("q=7, 1/0"), -1);
   EXPECT_EQ(Expres("q"), 7.0);
-  EXPECT_EQ(Chkexpr("r"), -1);  // too many variables
+  EXPECT_EQ(Chkexpr("r"), -1);   // too many variables
   EXPECT_EQ(Chkexpr("q=1"), 0);  // Chkexpr evaluates in full: the assignment takes effect
   EXPECT_EQ(Expres("q"), 1.0);
 }

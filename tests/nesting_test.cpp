@@ -57,7 +57,8 @@ TEST(Nesting, DeepestTextEvaluatesOnASmallStackAndOneMoreLevelFails) {
       vorma::reset_state();
       const std::string deepest = nest(vorma::kMaxNesting);
       const vorma::EvalResult ok = vorma::evaluate_text(deepest.c_str());
-      EXPECT_NE(ok.value.kind, vorma::Kind::failed) << deepest.substr(0, 40) << " gave " << ok.value.integer;
+      EXPECT_NE(ok.value.kind, vorma::Kind::failed)
+          << deepest.substr(0, 40) << " gave " << ok.value.integer;
       const std::string deeper = nest(vorma::kMaxNesting + 2);
       EXPECT_EQ(vorma::evaluate_text(deeper.c_str()).error(), ErrorCode::buffer_overflow)
           << deeper.substr(0, 40);
@@ -79,7 +80,8 @@ TEST(Nesting, ErrorDeepInsideLeavesTheNextPassClean) {
   vorma::reset_state();
   EXPECT_EQ(vorma::evaluate_text((repeat("(", 100) + "1/0" + repeat(")", 100)).c_str()).error(),
             ErrorCode::int_division_by_zero);
-  EXPECT_EQ(vorma::evaluate_text((repeat("(", 255) + "2" + repeat(")", 255)).c_str()).value.integer, 2);
+  EXPECT_EQ(vorma::evaluate_text((repeat("(", 255) + "2" + repeat(")", 255)).c_str()).value.integer,
+            2);
 }
 
 }  // namespace

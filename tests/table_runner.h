@@ -1,20 +1,53 @@
 // Runs a table of cases::Case rows through the internal interface, in order, from a freshly
-// loaded library, and reports every row whose kind, value or code differs.
+// loaded library, and reports every row whose kind, value or code differs. Each row goes
+// through the full pass, and first through the quick pass on a copy of the variables: where
+// the quick pass decides a row, its result and variables must be those of the full pass.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "cases.h"
 #include "exports.h"
+#include "parser.h"
 
 namespace cases {
+
+inline bool same_bits(const vorma::Value& a, const vorma::Value& b) {
+  return a.kind == b.kind && a.integer == b.integer &&
+         std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+}
+
+// Where the quick pass decided a text, it gave the full pass's result and left its variables.
+inline void expect_quick_pass_agrees(const vorma::EvalResult& quick,
+                                     const vorma::VariableStore& quick_store,
+                                     const vorma::EvalResult& full,
+                                     const vorma::VariableStore& full_store) {
+  EXPECT_TRUE(same_bits(quick.value, full.value)) << "the quick pass gives another result";
+  EXPECT_EQ(quick.error_offset, full.error_offset);
+  for (std::size_t i = 0; i < full_store.slots.size(); ++i) {
+    EXPECT_EQ(quick_store.slots[i].name, full_store.slots[i].name) << "slot " << i;
+    EXPECT_TRUE(same_bits(quick_store.slots[i].value, full_store.slots[i].value)) << "slot " << i;
+  }
+}
+
+// The full pass's result, checked against the quick pass where that decides the text.
+inline vorma::EvalResult evaluate_both_ways(const char* text) {
+  vorma::VariableStore quick_store = vorma::variables_snapshot();
+  vorma::EvalResult quick{};
+  const bool decided = vorma::evaluate_quickly(quick_store, text, quick);
+  const vorma::EvalResult full = vorma::evaluate_text_fully(text);
+  if (decided) expect_quick_pass_agrees(quick, quick_store, full, vorma::variables_snapshot());
+  return full;
+}
 
 inline void expect_table(const Table& table) {
   vorma::reset_state();
   for (std::size_t i = 0; i < table.size; ++i) {
     const Case& c = table.rows[i];
     SCOPED_TRACE(testing::Message() << table.name << " row " << i << ": '" << c.text << "'");
-    const vorma::Value v = vorma::evaluate_text(c.text).value;
+    const vorma::Value v = evaluate_both_ways(c.text).value;
     ASSERT_EQ(static_cast<int>(v.kind), static_cast<int>(c.kind));
     switch (v.kind) {
       case vorma::Kind::failed: EXPECT_EQ(v.integer, static_cast<int>(c.expected)); break;
