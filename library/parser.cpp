@@ -34,54 +34,53 @@ std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
 std::int32_t wrap(std::uint32_t u) noexcept { return static_cast<std::int32_t>(u); }
 std::uint32_t bits(std::int32_t i) noexcept { return static_cast<std::uint32_t>(i); }
 
-// The arithmetic of one operator on operands of the same kind, which arithmetic_error has
-// passed (and, for "^", power_base_error).
-Value integer_arithmetic(char op, std::int32_t l, std::int32_t r) noexcept {
-  switch (op) {
-    case '+': return Value::of_integer(wrap(bits(l) + bits(r)));
-    case '-': return Value::of_integer(wrap(bits(l) - bits(r)));
-    case '*': return Value::of_integer(wrap(bits(l) * bits(r)));
-    case '/':
-      if (r == -1) return Value::of_integer(wrap(0u - bits(l)));  // the smallest integer wraps
-      return Value::of_integer(l / r);
-    case '%':
-      if (r == -1) return Value::of_integer(0);
-      return Value::of_integer(l % r);
-    case '^': {
-      const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
-      if (std::fabs(p) > kIntegerPowerLimit) return Value::of_real(p);
-      return Value::of_integer(integer_power(l, r));
+// Applies op to left and right, brought to a common kind first, and leaves the result in
+// right; a division by zero gives its code instead. For "^", power_base_error has passed.
+ErrorCode apply_arithmetic(char op, Value left, Value& right) noexcept {
+  if (left.kind == Kind::integer && right.kind == Kind::integer) {
+    const std::int32_t l = left.integer;
+    const std::int32_t r = right.integer;
+    switch (op) {
+      case '+': right.integer = wrap(bits(l) + bits(r)); break;
+      case '-': right.integer = wrap(bits(l) - bits(r)); break;
+      case '*': right.integer = wrap(bits(l) * bits(r)); break;
+      case '/':
+        if (r == 0) return ErrorCode::int_division_by_zero;
+        right.integer = r == -1 ? wrap(0u - bits(l)) : l / r;  // the smallest integer wraps
+        break;
+      case '%':
+        if (r == 0) return ErrorCode::int_modulo_by_zero;
+        right.integer = r == -1 ? 0 : l % r;
+        break;
+      case '^': {
+        const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
+        right = std::fabs(p) > kIntegerPowerLimit ? Value::of_real(p)
+                                                  : Value::of_integer(integer_power(l, r));
+        break;
+      }
+      default: break;  // ","
     }
-    default: return Value::of_integer(r);  // ","
+    return ErrorCode::none;
   }
-}
-
-Value real_arithmetic(char op, double l, double r) noexcept {
+  promote(left, right);
+  const double l = left.real;
+  const double r = right.real;
   switch (op) {
-    case '+': return Value::of_real(l + r);
-    case '-': return Value::of_real(l - r);
-    case '*': return Value::of_real(l * r);
-    case '/': return Value::of_real(l / r);
-    case '%': return Value::of_real(std::fmod(l, r));
-    case '^': return Value::of_real(std::pow(l, r));
-    default: return Value::of_real(r);  // ","
+    case '+': right.real = l + r; break;
+    case '-': right.real = l - r; break;
+    case '*': right.real = l * r; break;
+    case '/':
+      if (r == 0.0 || std::isnan(r)) return ErrorCode::division_by_zero;
+      right.real = l / r;
+      break;
+    case '%':
+      if (r == 0.0 || std::isnan(r)) return ErrorCode::modulo_by_zero;
+      right.real = std::fmod(l, r);
+      break;
+    case '^': right.real = std::pow(l, r); break;
+    default: break;  // ","
   }
-}
-
-Value arithmetic(char op, Value left, Value right) noexcept {
-  if (left.kind == Kind::integer) return integer_arithmetic(op, left.integer, right.integer);
-  return real_arithmetic(op, left.real, right.real);
-}
-
-// What dividing by the right operand fails with, for operands of the same kind.
-ErrorCode arithmetic_error(char op, Value left, Value right) noexcept {
-  if (op != '/' && op != '%') return ErrorCode::none;
-  if (left.kind == Kind::integer) {
-    if (right.integer != 0) return ErrorCode::none;
-    return op == '/' ? ErrorCode::int_division_by_zero : ErrorCode::int_modulo_by_zero;
-  }
-  if (right.real != 0.0 && !std::isnan(right.real)) return ErrorCode::none;
-  return op == '/' ? ErrorCode::division_by_zero : ErrorCode::modulo_by_zero;
+  return ErrorCode::none;
 }
 
 // "^" needs a base above 0 (a NaN is not); the kinds after promotion decide the code.
@@ -149,11 +148,10 @@ struct Pending {
 };
 
 // The arithmetic errors point at the operator.
-Value apply_pending(EvaluationState& state, Pending& p, Value right) {
-  promote(p.left, right);
-  if (const ErrorCode code = arithmetic_error(p.op, p.left, right); code != ErrorCode::none)
+Value apply_pending(EvaluationState& state, const Pending& p, Value right) {
+  if (const ErrorCode code = apply_arithmetic(p.op, p.left, right); code != ErrorCode::none)
     raise_error_at(state, code, p.offset);
-  return arithmetic(p.op, p.left, right);
+  return right;
 }
 
 Value parse_level(EvaluationState& state, int lowest) {
@@ -300,9 +298,8 @@ struct QuickFrame {
 
 struct QuickPending {
   Value left;
-  char op;
+  const char* at;  // the operator itself, where its arithmetic errors point
   int level;
-  const char* at;  // the operator, where its arithmetic errors point
 };
 
 // The variables as this pass sees them: what it assigns is staged, and stored only when the
@@ -345,6 +342,64 @@ const char* skip_blanks(const char* p) noexcept {
 
 }  // namespace
 
+namespace {
+
+// What an operand that starts with a letter turned out to be.
+enum class NameOperand : std::uint8_t {
+  value,       // a variable's value, in right
+  call,        // a numeric function and its "(": a call frame opens, for target
+  assignment,  // a variable and its "=": an assignment frame opens, for target
+  failure,     // the text fails, with code at p
+  undecided,   // for the full pass
+};
+
+// Reads the name at p and what follows it up to the operand's end or its "(" or "=".
+NameOperand read_name_operand(const QuickVariables& values, const VariableStore& variables,
+                              const char*& p, Value& right, int& target, ErrorCode& code) noexcept {
+  const char* start = p;
+  while (class_of(*p) == CharClass::letter || class_of(*p) == CharClass::digit) ++p;
+  if (p - start > kQuickTokenLength) return NameOperand::undecided;
+  const std::string_view name(start, static_cast<std::size_t>(p - start));
+  const std::uint64_t head = name_head(name);
+  p = skip_blanks(p);
+  if (const int row = find_numeric_function(name, head); row >= 0) {
+    if (draws_random(row)) return NameOperand::undecided;
+    if (*p == '(') {
+      ++p;
+      target = row;
+      return NameOperand::call;
+    }
+    if (starts_long_token(*p)) return NameOperand::undecided;
+    code = ErrorCode::left_parenthesis_expected;
+    return NameOperand::failure;
+  }
+  if (find_string_function(name, head).row >= 0) return NameOperand::undecided;
+  target = find_variable(variables, name, head);  // a new name is a change
+  // The full pass reads the token after a variable at once, to see whether "(" or "=" follows.
+  if (target < 0 || starts_long_token(*p)) return NameOperand::undecided;
+  if (*p == '(') {
+    code = ErrorCode::unknown_function_name;
+    return NameOperand::failure;
+  }
+  if (*p == '=') {
+    ++p;
+    return NameOperand::assignment;
+  }
+  right = values.get(target);
+  return NameOperand::value;
+}
+
+// A failure decided by the quick pass: the assignments completed before it stay, as they do in
+// the full pass.
+[[gnu::noinline]] bool quick_failure(const QuickVariables& values, EvalResult& result,
+                                     ErrorCode code, std::size_t offset) noexcept {
+  values.commit();
+  result = {Value::failure(static_cast<int>(code)), offset};
+  return true;
+}
+
+}  // namespace
+
 bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept {
   // At most one operator waits per level in each frame.
   std::array<QuickPending, 4 * (kQuickFrames + 1)> pending;
@@ -352,13 +407,18 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
   std::size_t waiting = 0;
   std::size_t open = 0;  // the innermost frame
   frames[0] = {FrameKind::text, false, 0, 0};
+  std::size_t base = 0;  // the innermost frame's first pending operator
   QuickVariables values(variables);
   const char* p = text;
   // A failure is decided here only where the full pass would have read exactly the same
-  // tokens up to it; the assignments completed before it stay, as they do there.
+  // tokens up to it.
   const auto fail = [&](ErrorCode code, const char* at) {
-    values.commit();
-    result = {Value::failure(static_cast<int>(code)), static_cast<std::size_t>(at - text)};
+    return quick_failure(values, result, code, static_cast<std::size_t>(at - text));
+  };
+  const auto open_frame = [&](FrameKind kind, bool negated, int target) {
+    if (open == kQuickFrames) return false;
+    frames[++open] = {kind, negated, target, waiting};
+    base = waiting;
     return true;
   };
   for (;;) {
@@ -376,44 +436,34 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
     Value right;
     const CharClass k = class_of(*p);
     if (k == CharClass::digit || k == CharClass::dot) {
-      const NumberReading number = read_number(p);
-      if (number.end - p > kQuickTokenLength) return false;
-      right = number.value;
-      p = number.end;
+      std::uint64_t digits = 0;
+      const char* end = read_short_digits(p, digits);
+      if (!kContinuesNumber[static_cast<unsigned char>(*end)]) {
+        right = short_integer_value(digits);
+      } else {
+        const NumberReading number = read_long_number(p, end, digits);
+        if (number.end - p > kQuickTokenLength) return false;
+        right = number.value;
+        end = number.end;
+      }
+      p = end;
     } else if (k == CharClass::letter) {
-      const char* start = p;
-      while (class_of(*p) == CharClass::letter || class_of(*p) == CharClass::digit) ++p;
-      if (p - start > kQuickTokenLength) return false;
-      const std::string_view name(start, static_cast<std::size_t>(p - start));
-      const std::uint64_t head = name_head(name);
-      p = skip_blanks(p);
-      if (const int row = find_numeric_function(name, head); row >= 0) {
-        if (draws_random(row) || open == kQuickFrames) return false;
-        if (*p != '(') {
-          if (starts_long_token(*p)) return false;
-          return fail(ErrorCode::left_parenthesis_expected, p);
-        }
-        ++p;
-        frames[++open] = {FrameKind::call, negated, row, waiting};
-        continue;
+      int target = 0;
+      ErrorCode code = ErrorCode::none;
+      switch (read_name_operand(values, variables, p, right, target, code)) {
+        case NameOperand::value: break;
+        case NameOperand::call:
+          if (!open_frame(FrameKind::call, negated, target)) return false;
+          continue;
+        case NameOperand::assignment:
+          if (!open_frame(FrameKind::assignment, negated, target)) return false;
+          continue;
+        case NameOperand::failure: return fail(code, p);
+        case NameOperand::undecided: return false;
       }
-      if (find_string_function(name, head).row >= 0) return false;
-      const int slot = find_variable(variables, name, head);  // a new name is a change
-      // The full pass reads the token after a variable at once, to see whether "(" or "="
-      // follows.
-      if (slot < 0 || starts_long_token(*p)) return false;
-      if (*p == '(') return fail(ErrorCode::unknown_function_name, p);
-      if (*p == '=') {
-        if (open == kQuickFrames) return false;
-        ++p;
-        frames[++open] = {FrameKind::assignment, negated, slot, waiting};
-        continue;
-      }
-      right = values.get(slot);
     } else if (*p == '(') {
-      if (open == kQuickFrames) return false;
       ++p;
-      frames[++open] = {FrameKind::group, negated, 0, waiting};
+      if (!open_frame(FrameKind::group, negated, 0)) return false;
       continue;
     } else {
       return fail(ErrorCode::syntax_error, p);
@@ -422,8 +472,7 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
 
     // The token after an operand: an operator, or the end of one or more frames.
     for (;;) {
-      const QuickFrame& frame = frames[open];
-      if (waiting > frame.base && pending[waiting - 1].level == kPowerLevel) {
+      if (waiting > base && pending[waiting - 1].level == kPowerLevel) {
         const QuickPending& power = pending[waiting - 1];
         if (const ErrorCode code = power_base_error(power.left, right); code != ErrorCode::none)
           return fail(code, power.at);
@@ -432,18 +481,17 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
       // The full pass would scan a name or a number here before anything else.
       if (starts_long_token(*p)) return false;
       const int level = kLevels[static_cast<unsigned char>(*p)];
-      while (waiting > frame.base && pending[waiting - 1].level >= level) {
-        QuickPending& left = pending[--waiting];
-        promote(left.left, right);
-        if (const ErrorCode code = arithmetic_error(left.op, left.left, right);
+      while (waiting > base && pending[waiting - 1].level >= level) {
+        const QuickPending& left = pending[--waiting];
+        if (const ErrorCode code = apply_arithmetic(*left.at, left.left, right);
             code != ErrorCode::none)
           return fail(code, left.at);
-        right = arithmetic(left.op, left.left, right);
       }
+      const QuickFrame& frame = frames[open];
       if (frame.kind == FrameKind::assignment && level < kAdditiveLevel) {
         values.set(frame.target, right);  // the token stays for the enclosing frame
       } else if (level != kNotAnOperator) {
-        pending[waiting++] = {right, *p, level, p};
+        pending[waiting++] = {right, p, level};
         ++p;
         break;
       } else if (*p == ')' && frame.kind != FrameKind::text) {
@@ -460,7 +508,7 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
                     p);
       }
       if (frame.negated) right = negate(right);
-      --open;
+      base = frames[--open].base;
     }
   }
 }

@@ -107,19 +107,31 @@ inline constexpr std::array<bool, 256> kContinuesNumber = [] {
 // The rest of read_number: the number from start, whose digits up to p make up `digits`.
 NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept;
 
+// The leading digits of a number, at most 15 of them, which are always exact in a double:
+// their value goes to digits, and the character after them is returned.
+inline const char* read_short_digits(const char* start, std::uint64_t& digits) noexcept {
+  constexpr std::ptrdiff_t kShortDigits = 15;
+  digits = 0;
+  const char* p = start;
+  for (; class_of(*p) == CharClass::digit && p - start < kShortDigits; ++p)
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  return p;
+}
+
+// The value of an integer literal that read_short_digits read whole.
+inline Value short_integer_value(std::uint64_t digits) noexcept {
+  return digits <= kIntegerLiteralLimit ? Value::of_integer(static_cast<std::int32_t>(digits))
+                                        : Value::of_real(static_cast<double>(digits));
+}
+
 // The number that starts at `start` (a digit or "."). The only exponent sign is "-": '1e+5' is
 // '1e', '+', '5'; a second "." ends the number. A number longer than 127 characters, which no
 // token can hold, is given the value 0.
 inline NumberReading read_number(const char* start) noexcept {
-  constexpr std::ptrdiff_t kShortDigits = 15;  // always exact in a double
   std::uint64_t digits = 0;
-  const char* p = start;
-  for (; class_of(*p) == CharClass::digit && p - start < kShortDigits; ++p)
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  const char* p = read_short_digits(start, digits);
   if (kContinuesNumber[static_cast<unsigned char>(*p)]) return read_long_number(start, p, digits);
-  return {p, TokenKind::integer_literal,
-          digits <= kIntegerLiteralLimit ? Value::of_integer(static_cast<std::int32_t>(digits))
-                                         : Value::of_real(static_cast<double>(digits))};
+  return {p, TokenKind::integer_literal, short_integer_value(digits)};
 }
 
 // Scans the next token. One-character tokens, the commonest, are taken here; names and
