@@ -357,10 +357,10 @@ enum class NameOperand : std::uint8_t {
 NameOperand read_name_operand(const QuickVariables& values, const VariableStore& variables,
                               const char*& p, Value& right, int& target, ErrorCode& code) noexcept {
   const char* start = p;
-  while (class_of(*p) == CharClass::letter || class_of(*p) == CharClass::digit) ++p;
+  std::uint64_t head = 0;
+  p = read_name(p, head);
   if (p - start > kQuickTokenLength) return NameOperand::undecided;
   const std::string_view name(start, static_cast<std::size_t>(p - start));
-  const std::uint64_t head = name_head(name);
   p = skip_blanks(p);
   if (const int row = find_numeric_function(name, head); row >= 0) {
     if (draws_random(row)) return NameOperand::undecided;

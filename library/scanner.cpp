@@ -18,10 +18,6 @@ namespace vorma {
 namespace {
 
 bool is_digit(int c) noexcept { return class_of(c) == CharClass::digit; }
-bool is_letter_or_digit(int c) noexcept {
-  const CharClass k = class_of(c);
-  return k == CharClass::letter || k == CharClass::digit;
-}
 
 // Built-in names win over variables; the first table that has the name decides the kind.
 TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint64_t head) {
@@ -97,7 +93,7 @@ TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
   char* const text = sc.token_text;
   std::size_t length = 0;
-  for (int c = peek_char(sc); is_letter_or_digit(c); c = peek_char(sc)) {
+  for (int c = peek_char(sc); is_name_character(static_cast<char>(c)); c = peek_char(sc)) {
     if (length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
     text[length++] = static_cast<char>(c);
     advance_char(sc);

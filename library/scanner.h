@@ -168,6 +168,22 @@ constexpr std::uint64_t name_head(std::string_view name) noexcept {
   return head;
 }
 
+// Whether c may continue a name.
+inline bool is_name_character(char c) noexcept {
+  const CharClass k = class_of(c);
+  return k == CharClass::letter || k == CharClass::digit;
+}
+
+// The name that starts at p (a letter): the character after it is returned, and its name_head
+// goes to head.
+inline const char* read_name(const char* p, std::uint64_t& head) noexcept {
+  head = 0;
+  for (unsigned shift = 0; shift < 8 * kHeadBytes && is_name_character(*p); shift += 8, ++p)
+    head |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
+  while (is_name_character(*p)) ++p;
+  return p;
+}
+
 // A table of built-in names hashed by head: one probe tells whether a name is in the table.
 // Every built-in name fits in a head, and an identifier holds no NUL, so for names of up to
 // eight bytes equal heads mean equal names.
