@@ -2,6 +2,10 @@
 
 #include <array>
 #include <mutex>
+#if defined(__GLIBC__) && __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define VORMA32_KNOWS_SINGLE_THREADED 1
+#endif
 
 #include "parser.h"
 #include "vorma32.h"
@@ -36,6 +40,32 @@ constinit EvaluationState g_state{};
 // for its whole pass, so every call stays one complete pass over one text.
 std::mutex g_state_mutex;
 
+// Whether this thread is the process's only one: then no other can start before this call
+// returns, and there is no one to take the lock from.
+bool single_threaded() noexcept {
+#if VORMA32_KNOWS_SINGLE_THREADED
+  return __libc_single_threaded != 0;
+#else
+  return false;
+#endif
+}
+
+// The state's lock for the length of one call, skipped while the process has a single thread.
+class StateLock {
+ public:
+  StateLock() : locked_(!single_threaded()) {
+    if (locked_) g_state_mutex.lock();
+  }
+  ~StateLock() {
+    if (locked_) g_state_mutex.unlock();
+  }
+  StateLock(const StateLock&) = delete;
+  StateLock& operator=(const StateLock&) = delete;
+
+ private:
+  bool locked_;
+};
+
 }  // namespace
 
 const char* error_text(int code) noexcept {
@@ -67,7 +97,7 @@ EvalResult evaluate(EvaluationState& state) {
 namespace {
 
 EvalResult evaluate_locked(const char* text, bool quick_first) {
-  const std::lock_guard<std::mutex> lock(g_state_mutex);
+  const StateLock lock;
   const char* source = text != nullptr ? text : "";
   if (EvalResult quick{}; quick_first && evaluate_quickly(g_state.variables, source, quick))
     return quick;
@@ -82,12 +112,12 @@ EvalResult evaluate_text(const char* text) { return evaluate_locked(text, true);
 EvalResult evaluate_text_fully(const char* text) { return evaluate_locked(text, false); }
 
 VariableStore variables_snapshot() {
-  const std::lock_guard<std::mutex> lock(g_state_mutex);
+  const StateLock lock;
   return g_state.variables;
 }
 
 void reset_state() {
-  const std::lock_guard<std::mutex> lock(g_state_mutex);
+  const StateLock lock;
   for (std::size_t i = 4; i < kVariableCapacity; ++i) delete[] g_state.variables.slots[i].name;
   g_state = EvaluationState{};
 }

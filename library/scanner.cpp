@@ -34,23 +34,15 @@ TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint
   return TokenKind::variable;
 }
 
-// A number's mantissa as it is read: its digits after any leading zeros, exact while they fit.
-struct Mantissa {
-  // Largest mantissa that takes one more digit without wrapping.
-  static constexpr std::uint64_t kRoom = (UINT64_MAX - 9) / 10;
-  std::uint64_t digits = 0;
-  bool too_long = false;  // more digits than digits can hold
-  bool any_digit = false;
+// Up to 19 digits always fit the mantissa; a number with more goes to the full conversion.
+constexpr std::ptrdiff_t kMantissaDigits = 19;
 
-  void add(char c) noexcept {
-    any_digit = true;
-    if (digits > kRoom) {
-      too_long = true;
-    } else {
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-  }
-};
+// The digits from p on, appended to mantissa, which wraps harmlessly once there are more than
+// kMantissaDigits of them: their count then sends the number to the full conversion.
+const char* append_digits(const char* p, std::uint64_t& mantissa) noexcept {
+  for (; is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  return p;
+}
 
 constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -60,12 +52,14 @@ constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 // The usual number: a mantissa of at most 2^53 and a power of ten within 10^22 either way.
 // Both are exact doubles, so one correctly rounded multiplication or division gives the very
 // double of the full conversion. False for anything else.
-bool exact_value(const Mantissa& m, int scale, double& x) noexcept {
-  if (!m.any_digit || m.too_long || m.digits > kExactMantissa || scale < -22 || scale > 22)
+bool exact_value(std::uint64_t mantissa, std::ptrdiff_t digits, std::ptrdiff_t scale,
+                 double& x) noexcept {
+  if (digits == 0 || digits > kMantissaDigits || mantissa > kExactMantissa || scale < -22 ||
+      scale > 22)
     return false;
-  const auto d = static_cast<double>(m.digits);
-  x = scale < 0 ? d / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
-                : d * kExactPowersOfTen[static_cast<std::size_t>(scale)];
+  const auto m = static_cast<double>(mantissa);
+  x = scale < 0 ? m / kExactPowersOfTen[static_cast<std::size_t>(-scale)]
+                : m * kExactPowersOfTen[static_cast<std::size_t>(scale)];
   return true;
 }
 
@@ -109,30 +103,32 @@ TokenKind scan_identifier(EvaluationState& state) {
 }
 
 NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept {
-  Mantissa mantissa{digits, false, p != start};
-  int scale = 0;  // the power of ten that the mantissa's digits are to be multiplied by
-  for (; is_digit(*p); ++p) mantissa.add(*p);
+  std::uint64_t mantissa = digits;
+  p = append_digits(p, mantissa);
+  std::ptrdiff_t count = p - start;  // the mantissa's digits, leading zeros included
+  std::ptrdiff_t scale = 0;          // the power of ten the mantissa is to be multiplied by
   bool is_real = false;
   if (*p == '.') {
     is_real = true;
-    for (++p; is_digit(*p); ++p) {
-      mantissa.add(*p);
-      --scale;
-    }
+    const char* fraction = ++p;
+    p = append_digits(p, mantissa);
+    count += p - fraction;
+    scale = fraction - p;
   }
   if (*p == 'e' || *p == 'E') {
     is_real = true;
     ++p;
     const bool negative = *p == '-';
     if (negative) ++p;
-    int exponent = 0;  // held below a bound far beyond any exact power
+    std::ptrdiff_t exponent = 0;  // held below a bound far beyond any exact power
     for (; is_digit(*p); ++p) {
       if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
     }
     scale += negative ? -exponent : exponent;
   }
   double x = 0.0;
-  if (p - start < static_cast<std::ptrdiff_t>(kTokenTextSize) && !exact_value(mantissa, scale, x))
+  if (p - start < static_cast<std::ptrdiff_t>(kTokenTextSize) &&
+      !exact_value(mantissa, count, scale, x))
     x = converted_value(start, p);
   if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit))
     return {p, TokenKind::integer_literal, Value::of_integer(static_cast<std::int32_t>(x))};
