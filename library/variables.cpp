@@ -23,9 +23,8 @@ int find_or_create_variable(EvaluationState& state, std::string_view name) {
 }
 
 int find_variable(const VariableStore& store, std::string_view name, std::uint64_t head) noexcept {
-  // A free slot's head is 0, which no name has: the first one ends the search.
   const auto& slots = store.slots;
-  for (std::size_t i = 0; slots[i].head != 0; ++i) {
+  for (std::size_t i = 0; slots[i].name != nullptr; ++i) {
     if (slots[i].head == head && has_name(slots[i], name, head)) return static_cast<int>(i);
   }
   return -1;

@@ -17,7 +17,7 @@ inline constexpr std::size_t kVariableCapacity = 8;
 struct VariableSlot {
   const char* name = nullptr;  // null marks a free slot; new names are heap copies, never freed
   std::size_t length = 0;      // bytes of name before its terminator
-  std::uint64_t head = 0;      // name_head of name; 0 in a free slot
+  std::uint64_t head = 0;      // name_head of name
   Value value = Value::of_integer(0);  // until something is assigned
 };
 

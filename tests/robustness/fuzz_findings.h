@@ -54,11 +54,26 @@ inline constexpr cases::Case kOverfilledTokenText[] = {
     {"catcat", integer, 0},
 };
 
+// Found as 'ucase(ltrim(12345, 0))' twice in one input: a string function can produce the empty
+// name, whose head is 0 like a free slot's, so a search that stopped at the first zero head
+// lost every name stored after it and created them again.
+inline constexpr cases::Case kEmptyName[] = {
+    {"ucase(ltrim(12345, 0))", integer, 0},  // creates the variable with the empty name
+    {"zz = 5", integer, 5},
+    {"zz", integer, 5},
+    {"cat(ltrim(12345, 0), zz)", integer, 5},
+    {"ucase(ltrim(12345, 0))", integer, 0},
+    {"a1", integer, 0},
+    {"a2", integer, 0},
+    {"a3", failed, 13},  // the store is full: "" and zz were each stored once
+};
+
 #define FINDINGS_TABLE(name, rows) \
   cases::Table { name, rows, sizeof(rows) / sizeof(rows[0]) }
 inline constexpr cases::Table kTables[] = {
     FINDINGS_TABLE("power_before_next_token", kPowerBeforeNextToken),
     FINDINGS_TABLE("overfilled_token_text", kOverfilledTokenText),
+    FINDINGS_TABLE("empty_name", kEmptyName),
 };
 #undef FINDINGS_TABLE
 
