@@ -31,6 +31,23 @@ std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
   return static_cast<std::int32_t>(result);
 }
 
+// An integer power: a real where pow's double exceeds kIntegerPowerLimit, else the 32-bit
+// residue. A power that stays within the limit is computed exactly instead, and is then the
+// value pow would give, without calling it.
+Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
+  if (l >= 1 && r >= 0) {
+    constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
+    std::uint64_t x = 1;
+    if (l > 1) {
+      for (std::int32_t e = r; e > 0 && x <= kLimit; --e) x *= static_cast<std::uint64_t>(l);
+    }
+    if (x <= kLimit) return Value::of_integer(static_cast<std::int32_t>(x));
+  }
+  const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
+  if (std::fabs(p) > kIntegerPowerLimit) return Value::of_real(p);
+  return Value::of_integer(integer_power(l, r));
+}
+
 std::int32_t wrap(std::uint32_t u) noexcept { return static_cast<std::int32_t>(u); }
 std::uint32_t bits(std::int32_t i) noexcept { return static_cast<std::uint32_t>(i); }
 
@@ -52,12 +69,7 @@ ErrorCode apply_arithmetic(char op, Value left, Value& right) noexcept {
         if (r == 0) return ErrorCode::int_modulo_by_zero;
         right.integer = r == -1 ? 0 : l % r;
         break;
-      case '^': {
-        const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
-        right = std::fabs(p) > kIntegerPowerLimit ? Value::of_real(p)
-                                                  : Value::of_integer(integer_power(l, r));
-        break;
-      }
+      case '^': right = integer_operand_power(l, r); break;
       default: break;  // ","
     }
     return ErrorCode::none;

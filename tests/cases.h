@@ -84,6 +84,14 @@ inline constexpr Case kOperators[] = {
     {"0.0^2", failed, 11},
     {"2^30", integer, 1073741824},
     {"2^31", real, 2147483648.0},
+    // The integer result ends where pow's double passes 2e9, not at 2^31.
+    {"(180*180+111*111)^2", integer, 1999967841},  // 44721^2
+    {"(180*180+111*111+1)^2", real, 2000057284.0},
+    {"3^19", integer, 1162261467},
+    {"3^20", real, 3486784401.0},
+    {"7^11", integer, 1977326743},
+    {"7^12", real, 13841287201.0},
+    {"10^30", real, 1e30},
     {"1^(2^30)", integer, 1},   // no billion multiplications
     {"1^2000000000", real, 1},  // a literal above 180 is real
     {"2^0.5", real, 1.4142135623730951, kMath},
