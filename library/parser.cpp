@@ -386,9 +386,15 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
     return NameOperand::failure;
   }
   if (find_string_function(name, head).row >= 0) return NameOperand::undecided;
-  target = find_variable(variables, name, head);  // a new name is a change
+  target = find_variable(variables, name, head);
+  if (target < 0) {  // a new name: a change, unless there is no room for it
+    if (variables.slots[kVariableCapacity - 1].name == nullptr) return NameOperand::undecided;
+    code = ErrorCode::too_many_variables;
+    p = start;
+    return NameOperand::failure;
+  }
   // The full pass reads the token after a variable at once, to see whether "(" or "=" follows.
-  if (target < 0 || starts_long_token(*p)) return NameOperand::undecided;
+  if (starts_long_token(*p)) return NameOperand::undecided;
   if (*p == '(') {
     code = ErrorCode::unknown_function_name;
     return NameOperand::failure;

@@ -150,6 +150,15 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
     cases::evaluate_both_ways(row.text);
   }
   EXPECT_EQ(vorma::evaluate_text("a").value.integer, 5);
+  // The rows above have filled the store ('fresh' and 'zz' took the last slots), and on a
+  // full store a new name fails where it stands.
+  vorma::VariableStore full = vorma::variables_snapshot();
+  ASSERT_NE(full.slots[vorma::kVariableCapacity - 1].name, nullptr);
+  vorma::EvalResult quick{};
+  EXPECT_TRUE(vorma::evaluate_quickly(full, "1 + (2 * other)", quick));
+  EXPECT_EQ(quick.error(), ErrorCode::too_many_variables);
+  EXPECT_EQ(quick.error_offset, 9u);
+  cases::evaluate_both_ways("1 + (2 * other)");
 }
 
 TEST(NullText, CountsAsTheEmptyText) {
