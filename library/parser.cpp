@@ -314,30 +314,31 @@ struct QuickPending {
   int level;
 };
 
-// The variables as this pass sees them: what it assigns is staged, and stored only when the
-// pass has succeeded.
+// The variables as this pass sees them. An assignment goes to the store at once, as in the
+// full pass, and the value it replaced is kept, so that a text left to the full pass can be
+// handed over with the store as it was.
 class QuickVariables {
  public:
   explicit QuickVariables(VariableStore& store) noexcept : store_(store) {}
-  Value get(int slot) const noexcept {
-    return staging_ ? staged_[static_cast<std::size_t>(slot)] : get_variable(store_, slot);
-  }
+  Value get(int slot) const noexcept { return get_variable(store_, slot); }
   void set(int slot, Value v) noexcept {
-    if (!staging_) {
-      for (std::size_t i = 0; i < staged_.size(); ++i) staged_[i] = store_.slots[i].value;
-      staging_ = true;
+    const auto i = static_cast<std::size_t>(slot);
+    if ((replaced_ & (1u << i)) == 0) {
+      replaced_ |= 1u << i;
+      before_[i] = store_.slots[i].value;
     }
-    staged_[static_cast<std::size_t>(slot)] = v;
+    store_.slots[i].value = v;
   }
-  void commit() const noexcept {
-    if (!staging_) return;
-    for (std::size_t i = 0; i < staged_.size(); ++i) store_.slots[i].value = staged_[i];
+  void undo() noexcept {
+    for (std::size_t i = 0; replaced_ != 0; ++i, replaced_ >>= 1) {
+      if ((replaced_ & 1u) != 0) store_.slots[i].value = before_[i];
+    }
   }
 
  private:
   VariableStore& store_;
-  std::array<Value, kVariableCapacity> staged_;  // filled by the first set
-  bool staging_ = false;
+  std::array<Value, kVariableCapacity> before_;  // where replaced_ has the slot's bit
+  unsigned replaced_ = 0;
 };
 
 // Whether c starts a name or a number, whose scanning the full pass may fail or create a
@@ -407,18 +408,17 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
   return NameOperand::value;
 }
 
-// A failure decided by the quick pass: the assignments completed before it stay, as they do in
+// A failure decided by the quick pass; the assignments completed before it stay, as they do in
 // the full pass.
-[[gnu::noinline]] bool quick_failure(const QuickVariables& values, EvalResult& result,
-                                     ErrorCode code, std::size_t offset) noexcept {
-  values.commit();
+[[gnu::noinline]] bool quick_failure(EvalResult& result, ErrorCode code,
+                                     std::size_t offset) noexcept {
   result = {Value::failure(static_cast<int>(code)), offset};
   return true;
 }
 
-}  // namespace
-
-bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept {
+// evaluate_quickly, but for undoing the assignments of a text it leaves to the full pass.
+bool decide_quickly(const VariableStore& variables, QuickVariables& values, const char* text,
+                    EvalResult& result) noexcept {
   // At most one operator waits per level in each frame.
   std::array<QuickPending, 4 * (kQuickFrames + 1)> pending;
   std::array<QuickFrame, kQuickFrames + 1> frames;
@@ -426,12 +426,11 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
   std::size_t open = 0;  // the innermost frame
   frames[0] = {FrameKind::text, false, 0, 0};
   std::size_t base = 0;  // the innermost frame's first pending operator
-  QuickVariables values(variables);
   const char* p = text;
   // A failure is decided here only where the full pass would have read exactly the same
   // tokens up to it.
   const auto fail = [&](ErrorCode code, const char* at) {
-    return quick_failure(values, result, code, static_cast<std::size_t>(at - text));
+    return quick_failure(result, code, static_cast<std::size_t>(at - text));
   };
   const auto open_frame = [&](FrameKind kind, bool negated, int target) {
     if (open == kQuickFrames) return false;
@@ -517,7 +516,6 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
         if (frame.kind == FrameKind::call) right = apply_numeric_function(frame.target, right);
       } else if (frame.kind == FrameKind::text) {
         if (*p != '\0') return fail(ErrorCode::end_of_input_expected, p);
-        values.commit();
         result = {right, 0};
         return true;
       } else {
@@ -529,6 +527,15 @@ bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& re
       base = frames[--open].base;
     }
   }
+}
+
+}  // namespace
+
+bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept {
+  QuickVariables values(variables);
+  if (decide_quickly(variables, values, text, result)) return true;
+  values.undo();
+  return false;
 }
 
 }  // namespace vorma

@@ -1,6 +1,7 @@
 // The scanner: one character of lookahead over the text, one token of lookahead for the parser.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -189,7 +190,9 @@ inline const char* read_name(const char* p, std::uint64_t& head) noexcept {
 // eight bytes equal heads mean equal names.
 struct NameIndex {
   static constexpr int kSlotBits = 6;
-  std::uint64_t multiplier = 0;                        // chosen so that no two names share a slot
+  std::size_t shortest = kHeadBytes;  // every name of the table is this long or longer,
+  std::size_t longest = 0;            // and this long or shorter
+  std::uint64_t multiplier = 0;       // chosen so that no two names share a slot
   std::array<std::uint64_t, 1u << kSlotBits> heads{};  // 0 in a free slot
   std::array<std::int8_t, 1u << kSlotBits> rows{};     // the table row of the name in the slot
 };
@@ -205,11 +208,13 @@ constexpr NameIndex make_name_index(const Table& table) {
   for (std::uint64_t candidate = 0x9E3779B97F4A7C15u;;
        candidate = candidate * 6364136223846793005u + 1442695040888963407u) {
     const std::uint64_t multiplier = candidate | 1u;
-    NameIndex index{multiplier, {}, {}};
+    NameIndex index{kHeadBytes, 0, multiplier, {}, {}};
     bool placed = true;
     for (std::size_t row = 0; row < table.size() && placed; ++row) {
       const std::string_view name = table[row].name;
       if (name.empty() || name.size() > kHeadBytes) throw "a built-in name must fit in a head";
+      index.shortest = std::min(index.shortest, name.size());
+      index.longest = std::max(index.longest, name.size());
       const std::uint64_t head = name_head(name);
       const std::size_t slot = name_slot(head, multiplier);
       if (index.heads[slot] == 0) {
@@ -225,9 +230,9 @@ constexpr NameIndex make_name_index(const Table& table) {
 
 // The row of the name of `length` bytes whose name_head is head, or -1.
 constexpr int lookup_name(const NameIndex& index, std::uint64_t head, std::size_t length) noexcept {
+  if (length < index.shortest || length > index.longest) return -1;
   const std::size_t slot = name_slot(head, index.multiplier);
-  if (length > kHeadBytes || index.heads[slot] != head) return -1;
-  return index.rows[slot];
+  return index.heads[slot] == head ? index.rows[slot] : -1;
 }
 
 // peek_token, which needs the whole evaluation state, is defined with it in exports.h.

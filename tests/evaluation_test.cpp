@@ -150,6 +150,10 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
     cases::evaluate_both_ways(row.text);
   }
   EXPECT_EQ(vorma::evaluate_text("a").value.integer, 5);
+  // A text left to the full pass after an assignment is assigned once, by the full pass.
+  ASSERT_EQ(vorma::evaluate_text("a = 1").value.integer, 1);
+  EXPECT_EQ(vorma::evaluate_text("a = a + 1, len(a)").value.integer, 1);
+  EXPECT_EQ(vorma::evaluate_text("a").value.integer, 2);
   // The rows above have filled the store ('fresh' and 'zz' took the last slots), and on a
   // full store a new name fails where it stands.
   vorma::VariableStore full = vorma::variables_snapshot();
