@@ -353,6 +353,35 @@ const char* skip_blanks(const char* p) noexcept {
   return p;
 }
 
+bool store_is_full(const VariableStore& variables) noexcept {
+  return variables.slots[kVariableCapacity - 1].name != nullptr;
+}
+
+// What the full pass's scanning of the name or number at p does besides reading it.
+enum class ScanEffect : std::uint8_t {
+  none,        // nothing: a number or a known name that fits a token
+  store_full,  // it fails with "too many variables": a new name, and no room for it
+  unknown,     // anything else, left to the full pass
+};
+
+ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
+  if (class_of(*p) != CharClass::letter) {
+    std::uint64_t digits = 0;
+    const char* end = read_short_digits(p, digits);
+    if (kContinuesNumber[static_cast<unsigned char>(*end)])
+      end = read_long_number(p, end, digits).end;
+    return end - p <= kQuickTokenLength ? ScanEffect::none : ScanEffect::unknown;
+  }
+  std::uint64_t head = 0;
+  const char* end = read_name(p, head);
+  if (end - p > kQuickTokenLength) return ScanEffect::unknown;
+  const std::string_view name(p, static_cast<std::size_t>(end - p));
+  if (find_numeric_function(name, head) >= 0 || find_string_function(name, head).row >= 0 ||
+      find_variable(variables, name, head) >= 0)
+    return ScanEffect::none;
+  return store_is_full(variables) ? ScanEffect::store_full : ScanEffect::unknown;
+}
+
 }  // namespace
 
 namespace {
@@ -382,20 +411,31 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
       target = row;
       return NameOperand::call;
     }
-    if (starts_long_token(*p)) return NameOperand::undecided;
-    code = ErrorCode::left_parenthesis_expected;
+    // The full pass scans the token that is not "(" before it fails.
+    const ScanEffect effect = starts_long_token(*p) ? scan_effect(variables, p) : ScanEffect::none;
+    if (effect == ScanEffect::unknown) return NameOperand::undecided;
+    code = effect == ScanEffect::store_full ? ErrorCode::too_many_variables
+                                            : ErrorCode::left_parenthesis_expected;
     return NameOperand::failure;
   }
   if (find_string_function(name, head).row >= 0) return NameOperand::undecided;
   target = find_variable(variables, name, head);
   if (target < 0) {  // a new name: a change, unless there is no room for it
-    if (variables.slots[kVariableCapacity - 1].name == nullptr) return NameOperand::undecided;
+    if (!store_is_full(variables)) return NameOperand::undecided;
     code = ErrorCode::too_many_variables;
     p = start;
     return NameOperand::failure;
   }
   // The full pass reads the token after a variable at once, to see whether "(" or "=" follows.
-  if (starts_long_token(*p)) return NameOperand::undecided;
+  if (starts_long_token(*p)) {
+    switch (scan_effect(variables, p)) {
+      case ScanEffect::none: break;
+      case ScanEffect::store_full:
+        code = ErrorCode::too_many_variables;
+        return NameOperand::failure;
+      case ScanEffect::unknown: return NameOperand::undecided;
+    }
+  }
   if (*p == '(') {
     code = ErrorCode::unknown_function_name;
     return NameOperand::failure;
@@ -495,8 +535,15 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
           return fail(code, power.at);
       }
       p = skip_blanks(p);
-      // The full pass would scan a name or a number here before anything else.
-      if (starts_long_token(*p)) return false;
+      // A name or a number here is no operator, but the full pass scans it before anything
+      // else.
+      if (starts_long_token(*p)) {
+        switch (scan_effect(variables, p)) {
+          case ScanEffect::none: break;
+          case ScanEffect::store_full: return fail(ErrorCode::too_many_variables, p);
+          case ScanEffect::unknown: return false;
+        }
+      }
       const int level = kLevels[static_cast<unsigned char>(*p)];
       while (waiting > base && pending[waiting - 1].level >= level) {
         const QuickPending& left = pending[--waiting];

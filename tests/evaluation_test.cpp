@@ -125,7 +125,7 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
       {"1/0 + 2", true},
       {"(1 + 2", true},
       {"sqrt(2", true},
-      {"sin 1", false},  // the full pass reads the number before it fails
+      {"sin 1", true},  // after the number, which the full pass reads first
       {"sin +", true},
       {"a(1)", true},
       {"1 + * 2", true},
@@ -134,9 +134,10 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
       {"fresh + 1", false},  // a new name
       {"len(pi)", false},
       {"rand(5)", false},
-      {"1 2", false},
-      {"1/0 zz", false},
-      {"a b", false},
+      {"1 2", true},
+      {"(a b", true},
+      {"1/0 zz", false},  // the full pass creates 'zz' before it fails
+      {"a b", true},
       {"(((((((((((((((((((((((((1)))))))))))))))))))))))))", false},  // 25 groups
       {"---------1", false},
   };

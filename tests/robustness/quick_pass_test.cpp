@@ -1,0 +1,95 @@
+// The quick pass against the full pass on many generated texts: wherever the quick pass decides
+// a text, it must give the full pass's result, error offset and variables. The texts mix what
+// the quick pass takes with what it must leave (new names, string functions, rand, stray
+// tokens), and the store fills up and starts over along the way.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "exports.h"
+#include "parser.h"
+#include "table_runner.h"
+
+namespace {
+
+class TextGenerator {
+ public:
+  explicit TextGenerator(std::uint32_t seed) : random_(seed) {}
+
+  std::string expression(int depth) {
+    static constexpr const char* kAtoms[] = {"1",           "2",
+                                             "0",           "7",
+                                             "180",         "181",
+                                             "2.5",         ".",
+                                             "1e",          "1e-5",
+                                             "1e+5",        "3e9",
+                                             "0.0",         "12345678901234567",
+                                             "x",           "y",
+                                             "pi",          "e",
+                                             "zz",          "q1",
+                                             "sin(1)",      "int(2.9)",
+                                             "abs(-5)",     "rand(10)",
+                                             "sqrt(-1)",    "ln(0)",
+                                             "exp(1000)",   "len(abc)",
+                                             "cat(x, 1)",   "ucase(pi)",
+                                             "ltrim(x, 0)", "sin 1",
+                                             "sin x",       "\xff",
+                                             "\r",          "&",
+                                             " ",           "(",
+                                             ")",           "=",
+                                             "x=",          "y = 3",
+                                             "x(1)",        "2x",
+                                             "1 2",         "3^-1",
+                                             "0^2",         "0.0^0.5",
+                                             "5%0",         "5.0%0",
+                                             "1/0.0",       "9999999999",
+                                             "2^31",        "-2147483647-1"};
+    static constexpr const char* kOperators[] = {"+", "-", "*", "/", "%", "^", ",", " , ", "", " "};
+    static constexpr const char* kCalls[] = {
+        "sin(", "abs(", "int(", "exp(", "cos (", "x=", "y =", "len(", "cat(", "(", "-("};
+    std::string text;
+    const int terms = 1 + pick(4);
+    for (int i = 0; i < terms; ++i) {
+      if (pick(5) == 0) text += pick(2) != 0 ? "-" : "+";
+      if (depth < 4 && pick(4) == 0) {
+        text += kCalls[pick(std::size(kCalls))];
+        text += expression(depth + 1);
+        if (pick(8) != 0) text += ")";
+      } else {
+        text += kAtoms[pick(std::size(kAtoms))];
+      }
+      if (i + 1 < terms) text += kOperators[pick(std::size(kOperators))];
+    }
+    return text;
+  }
+
+ private:
+  int pick(std::size_t n) { return static_cast<int>(random_() % n); }
+  std::mt19937 random_;
+};
+
+TEST(QuickPass, AgreesWithTheFullPassOnGeneratedTexts) {
+  TextGenerator generator(20261220);
+  constexpr int kTexts = 100000;
+  int decided = 0;
+  for (int i = 0; i < kTexts; ++i) {
+    if (i % 30 == 0) vorma::reset_state();
+    const std::string text = generator.expression(0);
+    SCOPED_TRACE(text);
+    vorma::VariableStore quick_store = vorma::variables_snapshot();
+    vorma::EvalResult quick{};
+    const bool quick_decided = vorma::evaluate_quickly(quick_store, text.c_str(), quick);
+    const vorma::EvalResult full = vorma::evaluate_text_fully(text.c_str());
+    if (!quick_decided) continue;
+    ++decided;
+    cases::expect_quick_pass_agrees(quick, quick_store, full, vorma::variables_snapshot());
+    if (testing::Test::HasFailure()) break;
+  }
+  // The texts are made so that the quick pass takes most of them.
+  EXPECT_GT(decided, kTexts / 2);
+}
+
+}  // namespace
