@@ -382,10 +382,6 @@ ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
   return store_is_full(variables) ? ScanEffect::store_full : ScanEffect::unknown;
 }
 
-}  // namespace
-
-namespace {
-
 // What an operand that starts with a letter turned out to be.
 enum class NameOperand : std::uint8_t {
   value,       // a variable's value, in right
