@@ -124,6 +124,21 @@ constexpr std::array<std::int8_t, 256> make_levels() {
 }
 constexpr std::array<std::int8_t, 256> kLevels = make_levels();
 
+// kLevels for the character after an operand, with blanks and the first characters of names
+// and numbers told apart from the other characters that are no operators.
+constexpr int kBlankAfterOperand = -2;
+constexpr int kTokenAfterOperand = -3;
+constexpr std::array<std::int8_t, 256> kAfterOperand = [] {
+  std::array<std::int8_t, 256> after = make_levels();
+  for (std::size_t c = 0; c < 256; ++c) {
+    const CharClass k = kCharClasses[c];
+    if (k == CharClass::blank) after[c] = kBlankAfterOperand;
+    if (k == CharClass::letter || k == CharClass::digit || k == CharClass::dot)
+      after[c] = kTokenAfterOperand;
+  }
+  return after;
+}();
+
 // The level of a binary operator token. Letters (the kinds of names and literals), end of
 // input and the other one-character tokens are no operators.
 int level_of(TokenKind t) noexcept {
@@ -468,10 +483,12 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
   const auto fail = [&](ErrorCode code, const char* at) {
     return quick_failure(result, code, static_cast<std::size_t>(at - text));
   };
-  const auto open_frame = [&](FrameKind kind, bool negated, int target) {
+  FrameKind kind = FrameKind::text;  // the innermost frame's
+  const auto open_frame = [&](FrameKind opened, bool negated, int target) {
     if (open == kQuickFrames) return false;
-    frames[++open] = {kind, negated, target, waiting};
+    frames[++open] = {opened, negated, target, waiting};
     base = waiting;
+    kind = opened;
     return true;
   };
   for (;;) {
@@ -530,44 +547,46 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
         if (const ErrorCode code = power_base_error(power.left, right); code != ErrorCode::none)
           return fail(code, power.at);
       }
-      p = skip_blanks(p);
+      int level = kAfterOperand[static_cast<unsigned char>(*p)];
+      while (level == kBlankAfterOperand) level = kAfterOperand[static_cast<unsigned char>(*++p)];
       // A name or a number here is no operator, but the full pass scans it before anything
       // else.
-      if (starts_long_token(*p)) {
+      if (level == kTokenAfterOperand) [[unlikely]] {
         switch (scan_effect(variables, p)) {
           case ScanEffect::none: break;
           case ScanEffect::store_full: return fail(ErrorCode::too_many_variables, p);
           case ScanEffect::unknown: return false;
         }
+        level = kNotAnOperator;
       }
-      const int level = kLevels[static_cast<unsigned char>(*p)];
       while (waiting > base && pending[waiting - 1].level >= level) {
         const QuickPending& left = pending[--waiting];
         if (const ErrorCode code = apply_arithmetic(*left.at, left.left, right);
             code != ErrorCode::none)
           return fail(code, left.at);
       }
-      const QuickFrame& frame = frames[open];
-      if (frame.kind == FrameKind::assignment && level < kAdditiveLevel) {
-        values.set(frame.target, right);  // the token stays for the enclosing frame
+      if (kind == FrameKind::assignment && level < kAdditiveLevel) {
+        values.set(frames[open].target, right);  // the token stays for the enclosing frame
       } else if (level != kNotAnOperator) {
         pending[waiting++] = {right, p, level};
         ++p;
         break;
-      } else if (*p == ')' && frame.kind != FrameKind::text) {
+      } else if (*p == ')' && kind != FrameKind::text) {
         ++p;
-        if (frame.kind == FrameKind::call) right = apply_numeric_function(frame.target, right);
-      } else if (frame.kind == FrameKind::text) {
+        if (kind == FrameKind::call) right = apply_numeric_function(frames[open].target, right);
+      } else if (kind == FrameKind::text) {
         if (*p != '\0') return fail(ErrorCode::end_of_input_expected, p);
         result = {right, 0};
         return true;
       } else {
-        return fail(frame.kind == FrameKind::call ? ErrorCode::function_parenthesis_expected
-                                                  : ErrorCode::right_parenthesis_expected,
+        return fail(kind == FrameKind::call ? ErrorCode::function_parenthesis_expected
+                                            : ErrorCode::right_parenthesis_expected,
                     p);
       }
-      if (frame.negated) right = negate(right);
-      base = frames[--open].base;
+      if (frames[open].negated) right = negate(right);
+      --open;
+      base = frames[open].base;
+      kind = frames[open].kind;
     }
   }
 }
