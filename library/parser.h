@@ -26,8 +26,8 @@ Value parse_comma(EvaluationState& state);
 // already stored and assignments to them. It decides a text, with the result and the variables
 // that the full pass would give, or returns false having changed nothing; the full pass, which
 // knows every rule, then takes the text from its start. A text is left to the full pass where
-// it holds anything else, and where it fails only after the full pass would have scanned a name
-// or a number the quick pass did not read.
+// it holds anything else, and where it fails after a name that would be stored or an overlong
+// name or number, which the full pass would scan first.
 bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept;
 
 }  // namespace vorma

@@ -40,7 +40,11 @@ constexpr std::ptrdiff_t kMantissaDigits = 19;
 // The digits from p on, appended to mantissa, which wraps harmlessly once there are more than
 // kMantissaDigits of them: their count then sends the number to the full conversion.
 const char* append_digits(const char* p, std::uint64_t& mantissa) noexcept {
-  for (; is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  // Two at a time: the character after a digit is never beyond the text's terminator.
+  for (; is_digit(p[0]) && is_digit(p[1]); p += 2) {
+    mantissa = mantissa * 100 + static_cast<std::uint64_t>((p[0] - '0') * 10 + (p[1] - '0'));
+  }
+  if (is_digit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
   return p;
 }
 
