@@ -307,8 +307,8 @@ namespace {
 
 // The quick pass keeps its nesting far enough inside kMaxNesting never to reach it: each open
 // group, call or assignment is one level, and so is each of the signs before it.
-constexpr std::size_t kQuickFrames = 24;
-constexpr int kQuickSigns = 8;
+constexpr std::size_t kQuickFrames = 63;
+constexpr int kQuickSigns = 3;
 static_assert(kQuickFrames * (kQuickSigns + 1) + kQuickSigns <= kMaxNesting);
 // Longer names and numbers are left to the full pass, which checks them against token_text.
 constexpr std::ptrdiff_t kQuickTokenLength = kTokenTextSize - 2;
