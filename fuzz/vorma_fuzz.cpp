@@ -202,16 +202,21 @@ void check_store(const VariableStore& before, const VariableStore& after, std::s
 
 // Where the quick pass decides a text, it gives the full pass's result, bit for bit, and leaves
 // the variables the full pass leaves.
+// (Any two NaNs count as alike: a NaN's sign and payload are the platform's.)
+bool same_value(const vorma::Value& a, const vorma::Value& b) {
+  if (a.kind != b.kind || a.integer != b.integer) return false;
+  return bits_of(a.real) == bits_of(b.real) || (std::isnan(a.real) && std::isnan(b.real));
+}
+
 void check_quick_pass(const vorma::EvalResult& quick, const VariableStore& quick_store,
                       const vorma::EvalResult& full, std::string_view text) {
-  check(outcome_of(quick) == outcome_of(full), "the quick pass and the full pass disagree", text);
+  check(same_value(quick.value, full.value) && quick.error_offset == full.error_offset,
+        "the quick pass and the full pass disagree", text);
   const VariableStore after = vorma::variables_snapshot();
   for (std::size_t i = 0; i < after.slots.size(); ++i) {
     const vorma::VariableSlot& q = quick_store.slots[i];
     const vorma::VariableSlot& f = after.slots[i];
-    check(q.name == f.name && q.value.kind == f.value.kind &&
-              bits_of(q.value.integer) == bits_of(f.value.integer) &&
-              bits_of(q.value.real) == bits_of(f.value.real),
+    check(q.name == f.name && same_value(q.value, f.value),
           "the quick pass leaves other variables than the full pass", text);
   }
 }

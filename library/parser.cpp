@@ -569,8 +569,15 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
         values.set(frames[open].target, right);  // the token stays for the enclosing frame
       } else if (level != kNotAnOperator) {
         pending[waiting++] = {right, p, level};
-        ++p;
-        break;
+        p = skip_blanks(p + 1);
+        // The usual operand, a short integer right after its operator, is read here.
+        if (class_of(*p) != CharClass::digit) break;
+        std::uint64_t digits = 0;
+        const char* end = read_short_digits(p, digits);
+        if (kContinuesNumber[static_cast<unsigned char>(*end)]) break;
+        right = short_integer_value(digits);
+        p = end;
+        continue;
       } else if (*p == ')' && kind != FrameKind::text) {
         ++p;
         if (kind == FrameKind::call) right = apply_numeric_function(frames[open].target, right);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "cases.h"
@@ -14,9 +15,12 @@
 
 namespace cases {
 
+// The same value bit for bit, except that any two NaNs are alike: a NaN's sign and payload are
+// the platform's.
 inline bool same_bits(const vorma::Value& a, const vorma::Value& b) {
-  return a.kind == b.kind && a.integer == b.integer &&
-         std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+  if (a.kind != b.kind || a.integer != b.integer) return false;
+  return std::memcmp(&a.real, &b.real, sizeof a.real) == 0 ||
+         (std::isnan(a.real) && std::isnan(b.real));
 }
 
 // Where the quick pass decided a text, it gave the full pass's result and left its variables.
