@@ -467,7 +467,8 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
   return true;
 }
 
-// evaluate_quickly, but for undoing the assignments of a text it leaves to the full pass.
+// The quick pass itself. When it leaves a text to the full pass, evaluate_quickly undoes the
+// assignments it has made.
 bool decide_quickly(const VariableStore& variables, QuickVariables& values, const char* text,
                     EvalResult& result) noexcept {
   // At most one operator waits per level in each frame.
