@@ -202,10 +202,17 @@ void check_store(const VariableStore& before, const VariableStore& after, std::s
 
 // Where the quick pass decides a text, it gives the full pass's result, bit for bit, and leaves
 // the variables the full pass leaves.
-// (Any two NaNs count as alike: a NaN's sign and payload are the platform's.)
+bool same_payload(std::uint64_t a, std::uint64_t b, bool real) {
+  if (a == b) return true;
+  double x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return real && std::isnan(x) && std::isnan(y);  // a NaN's sign and payload are the platform's
+}
+
 bool same_value(const vorma::Value& a, const vorma::Value& b) {
-  if (a.kind != b.kind || a.integer != b.integer) return false;
-  return bits_of(a.real) == bits_of(b.real) || (std::isnan(a.real) && std::isnan(b.real));
+  return a.kind == b.kind && a.integer == b.integer &&
+         same_payload(bits_of(a.real), bits_of(b.real), true);
 }
 
 void check_quick_pass(const vorma::EvalResult& quick, const VariableStore& quick_store,
@@ -234,14 +241,6 @@ std::string store_text(const VariableStore& store) {
            std::to_string(bits) + "\n";
   }
   return out;
-}
-
-bool same_payload(std::uint64_t a, std::uint64_t b, bool real) {
-  if (a == b) return true;
-  double x, y;
-  std::memcpy(&x, &a, sizeof x);
-  std::memcpy(&y, &b, sizeof y);
-  return real && std::isnan(x) && std::isnan(y);  // a NaN's sign and payload are the platform's
 }
 
 // The reference's answer, mapped the way the route of this call maps the library's.

@@ -363,15 +363,6 @@ bool starts_long_token(char c) noexcept {
   return k == CharClass::letter || k == CharClass::digit || k == CharClass::dot;
 }
 
-const char* skip_blanks(const char* p) noexcept {
-  while (class_of(*p) == CharClass::blank) ++p;
-  return p;
-}
-
-bool store_is_full(const VariableStore& variables) noexcept {
-  return variables.slots[kVariableCapacity - 1].name != nullptr;
-}
-
 // What the full pass's scanning of the name or number at p does besides reading it.
 enum class ScanEffect : std::uint8_t {
   none,        // nothing: a number or a known name that fits a token
@@ -380,13 +371,8 @@ enum class ScanEffect : std::uint8_t {
 };
 
 ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
-  if (class_of(*p) != CharClass::letter) {
-    std::uint64_t digits = 0;
-    const char* end = read_short_digits(p, digits);
-    if (kContinuesNumber[static_cast<unsigned char>(*end)])
-      end = read_long_number(p, end, digits).end;
-    return end - p <= kQuickTokenLength ? ScanEffect::none : ScanEffect::unknown;
-  }
+  if (class_of(*p) != CharClass::letter)
+    return read_number(p).end - p <= kQuickTokenLength ? ScanEffect::none : ScanEffect::unknown;
   std::uint64_t head = 0;
   const char* end = read_name(p, head);
   if (end - p > kQuickTokenLength) return ScanEffect::unknown;
@@ -507,6 +493,7 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
     Value right;
     const CharClass k = class_of(*p);
     if (k == CharClass::digit || k == CharClass::dot) {
+      // read_number, spelled out so that a short integer's value stays in registers.
       std::uint64_t digits = 0;
       const char* end = read_short_digits(p, digits);
       if (!kContinuesNumber[static_cast<unsigned char>(*end)]) {

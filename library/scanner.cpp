@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "exports.h"
@@ -17,7 +15,14 @@
 namespace vorma {
 namespace {
 
-bool is_digit(int c) noexcept { return class_of(c) == CharClass::digit; }
+// Copies the spelling of the token that starts at the cursor and ends at `end` into
+// token_text, and moves the cursor past it. The caller has checked that it fits.
+void take_spelling(Scanner& sc, const char* end) noexcept {
+  const auto length = static_cast<std::size_t>(end - sc.cursor);
+  for (std::size_t i = 0; i < length; ++i) sc.token_text[i] = sc.cursor[i];
+  sc.token_text[length] = '\0';
+  sc.cursor = end;
+}
 
 // Built-in names win over variables; the first table that has the name decides the kind.
 TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint64_t head) {
@@ -89,21 +94,12 @@ double converted_value(const char* text, const char* end) noexcept {
 
 TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
-  char* const text = sc.token_text;
-  std::size_t length = 0;
-  for (int c = peek_char(sc); is_name_character(static_cast<char>(c)); c = peek_char(sc)) {
-    if (length == kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
-    text[length++] = static_cast<char>(c);
-    advance_char(sc);
-  }
-  text[length] = '\0';
-  // The head straight from the buffer, which always has room for eight bytes: the bytes past
-  // the name are masked off.
-  static_assert(std::endian::native == std::endian::little, "a head is its bytes in order");
   std::uint64_t head = 0;
-  std::memcpy(&head, text, kHeadBytes);
-  if (length < kHeadBytes) head &= (std::uint64_t{1} << (8 * length)) - 1;
-  return classify_name(state, std::string_view(text, length), head);
+  const char* end = read_name(sc.cursor, head);
+  const auto length = static_cast<std::size_t>(end - sc.cursor);
+  if (length > kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
+  take_spelling(sc, end);
+  return classify_name(state, std::string_view(sc.token_text, length), head);
 }
 
 NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept {
@@ -147,9 +143,7 @@ TokenKind scan_number(EvaluationState& state) {
   // number needs room too.
   if (length > kTokenTextSize - 1 || (length == kTokenTextSize - 1 && *number.end != '\0'))
     raise_error(state, ErrorCode::buffer_overflow);
-  for (std::size_t i = 0; i < length; ++i) sc.token_text[i] = sc.cursor[i];
-  sc.token_text[length] = '\0';
-  sc.cursor = number.end;
+  take_spelling(sc, number.end);
   sc.token_number = number.value;
   return number.kind;
 }

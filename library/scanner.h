@@ -76,8 +76,17 @@ inline constexpr std::array<CharClass, 256> kCharClasses = make_char_classes();
 
 inline CharClass class_of(int c) noexcept { return kCharClasses[static_cast<unsigned char>(c)]; }
 
-// identifier = letter { letter | digit }, with the cursor on its first letter. token_text
-// holds at most 127 characters: the 128th letter or digit raises "buffer overflow".
+inline bool is_digit(char c) noexcept { return class_of(c) == CharClass::digit; }
+
+// The first character at or after p that is not a blank.
+inline const char* skip_blanks(const char* p) noexcept {
+  while (class_of(*p) == CharClass::blank) ++p;
+  return p;
+}
+
+// identifier = letter { letter | digit }, with the cursor on its first letter, scanned into
+// token_text, which holds at most 127 characters: a 128th letter or digit raises "buffer
+// overflow".
 // The name is classified, and a new variable created, as it is read.
 TokenKind scan_identifier(EvaluationState& state);
 
@@ -114,7 +123,7 @@ inline const char* read_short_digits(const char* start, std::uint64_t& digits) n
   constexpr std::ptrdiff_t kShortDigits = 15;
   digits = 0;
   const char* p = start;
-  for (; class_of(*p) == CharClass::digit && p - start < kShortDigits; ++p)
+  for (; is_digit(*p) && p - start < kShortDigits; ++p)
     digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
   return p;
 }
@@ -138,7 +147,7 @@ inline NumberReading read_number(const char* start) noexcept {
 // Scans the next token. One-character tokens, the commonest, are taken here; names and
 // numbers go to their scanners.
 inline TokenKind next_token(Scanner& sc, EvaluationState& state) {
-  while (class_of(peek_char(sc)) == CharClass::blank) advance_char(sc);
+  sc.cursor = skip_blanks(sc.cursor);
   sc.token_start = static_cast<std::size_t>(sc.cursor - sc.text);
   const int c = peek_char(sc);
   switch (class_of(c)) {

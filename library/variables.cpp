@@ -11,7 +11,7 @@ namespace {
 // Names of up to eight bytes are equal when their lengths and heads are; longer ones compare
 // the rest byte for byte.
 bool has_name(const VariableSlot& slot, std::string_view name, std::uint64_t head) noexcept {
-  if (slot.length != name.size() || slot.head != head) return false;
+  if (slot.head != head || slot.length != name.size()) return false;
   return name.size() <= kHeadBytes || std::memcmp(slot.name + kHeadBytes, name.data() + kHeadBytes,
                                                   name.size() - kHeadBytes) == 0;
 }
@@ -25,17 +25,17 @@ int find_or_create_variable(EvaluationState& state, std::string_view name) {
 int find_variable(const VariableStore& store, std::string_view name, std::uint64_t head) noexcept {
   const auto& slots = store.slots;
   for (std::size_t i = 0; slots[i].name != nullptr; ++i) {
-    if (slots[i].head == head && has_name(slots[i], name, head)) return static_cast<int>(i);
+    if (has_name(slots[i], name, head)) return static_cast<int>(i);
   }
   return -1;
 }
 
 int find_or_create_variable(EvaluationState& state, std::string_view name, std::uint64_t head) {
   if (const int found = find_variable(state.variables, name, head); found >= 0) return found;
+  if (store_is_full(state.variables)) raise_error(state, ErrorCode::too_many_variables);
   auto& slots = state.variables.slots;
   std::size_t i = 0;
   while (slots[i].name != nullptr) ++i;
-  if (i >= kVariableCapacity) raise_error(state, ErrorCode::too_many_variables);
   slots[i].value = Value::of_integer(0);
   char* copy = new (std::nothrow) char[name.size() + 1];
   if (copy == nullptr) raise_error(state, ErrorCode::memory_overflow);

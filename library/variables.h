@@ -32,6 +32,11 @@ struct VariableStore {
   }};
 };
 
+// Whether every slot has a name, so that a new one has no room.
+inline bool store_is_full(const VariableStore& store) noexcept {
+  return store.slots[kVariableCapacity - 1].name != nullptr;
+}
+
 // The slot of the name whose name_head is head, or -1 when there is none.
 int find_variable(const VariableStore& store, std::string_view name, std::uint64_t head) noexcept;
 

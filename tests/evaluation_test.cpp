@@ -6,7 +6,6 @@
 
 #include "cases.h"
 #include "exports.h"
-#include "parser.h"
 #include "table_runner.h"
 
 namespace {
@@ -151,10 +150,7 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
   ASSERT_EQ(vorma::evaluate_text("a = 2, b = 3").value.integer, 3);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    vorma::VariableStore quick_store = vorma::variables_snapshot();
-    vorma::EvalResult quick{};
-    EXPECT_EQ(vorma::evaluate_quickly(quick_store, row.text, quick), row.decided);
-    cases::evaluate_both_ways(row.text);
+    EXPECT_EQ(cases::evaluate_both_ways(row.text).decided, row.decided);
   }
   EXPECT_EQ(vorma::evaluate_text("a").value.integer, 5);
   // A text left to the full pass after an assignment is assigned once, by the full pass.
@@ -163,13 +159,11 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
   EXPECT_EQ(vorma::evaluate_text("a").value.integer, 2);
   // The rows above have filled the store ('fresh' and 'zz' took the last slots), and on a
   // full store a new name fails where it stands.
-  vorma::VariableStore full = vorma::variables_snapshot();
-  ASSERT_NE(full.slots[vorma::kVariableCapacity - 1].name, nullptr);
-  vorma::EvalResult quick{};
-  EXPECT_TRUE(vorma::evaluate_quickly(full, "1 + (2 * other)", quick));
-  EXPECT_EQ(quick.error(), ErrorCode::too_many_variables);
-  EXPECT_EQ(quick.error_offset, 9u);
-  cases::evaluate_both_ways("1 + (2 * other)");
+  ASSERT_TRUE(vorma::store_is_full(vorma::variables_snapshot()));
+  const cases::BothWays other = cases::evaluate_both_ways("1 + (2 * other)");
+  EXPECT_TRUE(other.decided);
+  EXPECT_EQ(other.full.error(), ErrorCode::too_many_variables);
+  EXPECT_EQ(other.full.error_offset, 9u);
 }
 
 TEST(NullText, CountsAsTheEmptyText) {

@@ -36,14 +36,20 @@ inline void expect_quick_pass_agrees(const vorma::EvalResult& quick,
   }
 }
 
-// The full pass's result, checked against the quick pass where that decides the text.
-inline vorma::EvalResult evaluate_both_ways(const char* text) {
+// A text through both passes: the full pass's result, and whether the quick pass decided the
+// text, which it must then have decided alike.
+struct BothWays {
+  vorma::EvalResult full;
+  bool decided;
+};
+
+inline BothWays evaluate_both_ways(const char* text) {
   vorma::VariableStore quick_store = vorma::variables_snapshot();
   vorma::EvalResult quick{};
   const bool decided = vorma::evaluate_quickly(quick_store, text, quick);
   const vorma::EvalResult full = vorma::evaluate_text_fully(text);
   if (decided) expect_quick_pass_agrees(quick, quick_store, full, vorma::variables_snapshot());
-  return full;
+  return {full, decided};
 }
 
 inline void expect_table(const Table& table) {
@@ -51,7 +57,7 @@ inline void expect_table(const Table& table) {
   for (std::size_t i = 0; i < table.size; ++i) {
     const Case& c = table.rows[i];
     SCOPED_TRACE(testing::Message() << table.name << " row " << i << ": '" << c.text << "'");
-    const vorma::Value v = evaluate_both_ways(c.text).value;
+    const vorma::Value v = evaluate_both_ways(c.text).full.value;
     ASSERT_EQ(static_cast<int>(v.kind), static_cast<int>(c.kind));
     switch (v.kind) {
       case vorma::Kind::failed: EXPECT_EQ(v.integer, static_cast<int>(c.expected)); break;

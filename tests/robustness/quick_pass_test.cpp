@@ -10,7 +10,6 @@
 #include <string>
 
 #include "exports.h"
-#include "parser.h"
 #include "table_runner.h"
 
 namespace {
@@ -79,13 +78,7 @@ TEST(QuickPass, AgreesWithTheFullPassOnGeneratedTexts) {
     if (i % 30 == 0) vorma::reset_state();
     const std::string text = generator.expression(0);
     SCOPED_TRACE(text);
-    vorma::VariableStore quick_store = vorma::variables_snapshot();
-    vorma::EvalResult quick{};
-    const bool quick_decided = vorma::evaluate_quickly(quick_store, text.c_str(), quick);
-    const vorma::EvalResult full = vorma::evaluate_text_fully(text.c_str());
-    if (!quick_decided) continue;
-    ++decided;
-    cases::expect_quick_pass_agrees(quick, quick_store, full, vorma::variables_snapshot());
+    decided += cases::evaluate_both_ways(text.c_str()).decided ? 1 : 0;
     if (testing::Test::HasFailure()) break;
   }
   // The texts are made so that the quick pass takes most of them.
