@@ -318,9 +318,8 @@ enum class FrameKind : std::uint8_t { text, group, call, assignment };
 
 struct QuickFrame {
   FrameKind kind;
-  bool negated;      // an odd number of "-" stood before it
-  int target;        // the function's row for a call, the variable's slot for an assignment
-  std::size_t base;  // its first operator in the pending stack
+  bool negated;  // an odd number of "-" stood before it
+  int target;    // the function's row for a call, the variable's slot for an assignment
 };
 
 struct QuickPending {
@@ -328,6 +327,10 @@ struct QuickPending {
   const char* at;  // the operator itself, where its arithmetic errors point
   int level;
 };
+
+// Below every level: each frame's operators wait above one of these, so that no operator
+// reaches into the enclosing frame.
+constexpr int kFrameFloor = -4;
 
 // The variables as this pass sees them. An assignment goes to the store at once, as in the
 // full pass, and the value it replaced is kept, so that a text left to the full pass can be
@@ -457,13 +460,13 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
 // assignments it has made.
 bool decide_quickly(const VariableStore& variables, QuickVariables& values, const char* text,
                     EvalResult& result) noexcept {
-  // At most one operator waits per level in each frame.
-  std::array<QuickPending, 4 * (kQuickFrames + 1)> pending;
+  // At most one operator waits per level in each frame, above the frame's floor.
+  std::array<QuickPending, 5 * (kQuickFrames + 1)> pending;
   std::array<QuickFrame, kQuickFrames + 1> frames;
-  std::size_t waiting = 0;
+  pending[0] = {{}, nullptr, kFrameFloor};
+  QuickPending* top = pending.data();  // the operator waiting innermost
   std::size_t open = 0;  // the innermost frame
-  frames[0] = {FrameKind::text, false, 0, 0};
-  std::size_t base = 0;  // the innermost frame's first pending operator
+  frames[0] = {FrameKind::text, false, 0};
   const char* p = text;
   // A failure is decided here only where the full pass would have read exactly the same
   // tokens up to it.
@@ -473,8 +476,8 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
   FrameKind kind = FrameKind::text;  // the innermost frame's
   const auto open_frame = [&](FrameKind opened, bool negated, int target) {
     if (open == kQuickFrames) return false;
-    frames[++open] = {opened, negated, target, waiting};
-    base = waiting;
+    frames[++open] = {opened, negated, target};
+    (++top)->level = kFrameFloor;
     kind = opened;
     return true;
   };
@@ -530,10 +533,9 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
 
     // The token after an operand: an operator, or the end of one or more frames.
     for (;;) {
-      if (waiting > base && pending[waiting - 1].level == kPowerLevel) {
-        const QuickPending& power = pending[waiting - 1];
-        if (const ErrorCode code = power_base_error(power.left, right); code != ErrorCode::none)
-          return fail(code, power.at);
+      if (top->level == kPowerLevel) {
+        if (const ErrorCode code = power_base_error(top->left, right); code != ErrorCode::none)
+          return fail(code, top->at);
       }
       int level = kAfterOperand[static_cast<unsigned char>(*p)];
       while (level == kBlankAfterOperand) level = kAfterOperand[static_cast<unsigned char>(*++p)];
@@ -547,8 +549,8 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
         }
         level = kNotAnOperator;
       }
-      while (waiting > base && pending[waiting - 1].level >= level) {
-        const QuickPending& left = pending[--waiting];
+      while (top->level >= level) {
+        const QuickPending& left = *top--;
         if (const ErrorCode code = apply_arithmetic(*left.at, left.left, right);
             code != ErrorCode::none)
           return fail(code, left.at);
@@ -556,7 +558,7 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
       if (kind == FrameKind::assignment && level < kAdditiveLevel) {
         values.set(frames[open].target, right);  // the token stays for the enclosing frame
       } else if (level != kNotAnOperator) {
-        pending[waiting++] = {right, p, level};
+        *++top = {right, p, level};
         p = skip_blanks(p + 1);
         // The usual operand, a short integer right after its operator, is read here.
         if (class_of(*p) != CharClass::digit) break;
@@ -580,7 +582,7 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
       }
       if (frames[open].negated) right = negate(right);
       --open;
-      base = frames[open].base;
+      --top;  // the floor
       kind = frames[open].kind;
     }
   }
