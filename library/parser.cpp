@@ -51,48 +51,45 @@ Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
 std::int32_t wrap(std::uint32_t u) noexcept { return static_cast<std::int32_t>(u); }
 std::uint32_t bits(std::int32_t i) noexcept { return static_cast<std::uint32_t>(i); }
 
-// Applies op to left and right, brought to a common kind first, and leaves the result in
-// right; a division by zero gives its code instead. For "^", power_base_error has passed.
-ErrorCode apply_arithmetic(char op, Value left, Value& right) noexcept {
+// op applied to left and right, brought to a common kind first; a division by zero gives a
+// failed value with its code instead. For "^", power_base_error has passed.
+// The operators are tested in the order of how often texts use them.
+Value apply_arithmetic(char op, Value left, Value right) noexcept {
   if (left.kind == Kind::integer && right.kind == Kind::integer) {
     const std::int32_t l = left.integer;
     const std::int32_t r = right.integer;
-    switch (op) {
-      case '+': right.integer = wrap(bits(l) + bits(r)); break;
-      case '-': right.integer = wrap(bits(l) - bits(r)); break;
-      case '*': right.integer = wrap(bits(l) * bits(r)); break;
-      case '/':
-        if (r == 0) return ErrorCode::int_division_by_zero;
-        right.integer = r == -1 ? wrap(0u - bits(l)) : l / r;  // the smallest integer wraps
-        break;
-      case '%':
-        if (r == 0) return ErrorCode::int_modulo_by_zero;
-        right.integer = r == -1 ? 0 : l % r;
-        break;
-      case '^': right = integer_operand_power(l, r); break;
-      default: break;  // ","
+    if (op == '+') return Value::of_integer(wrap(bits(l) + bits(r)));
+    if (op == '*') return Value::of_integer(wrap(bits(l) * bits(r)));
+    if (op == '-') return Value::of_integer(wrap(bits(l) - bits(r)));
+    if (op == '/') {
+      if (r == 0) return Value::failure(static_cast<int>(ErrorCode::int_division_by_zero));
+      return Value::of_integer(r == -1 ? wrap(0u - bits(l)) : l / r);  // the smallest wraps
     }
-    return ErrorCode::none;
+    if (op == '%') {
+      if (r == 0) return Value::failure(static_cast<int>(ErrorCode::int_modulo_by_zero));
+      return Value::of_integer(r == -1 ? 0 : l % r);
+    }
+    if (op == '^') return integer_operand_power(l, r);
+    return right;  // ","
   }
   promote(left, right);
   const double l = left.real;
   const double r = right.real;
-  switch (op) {
-    case '+': right.real = l + r; break;
-    case '-': right.real = l - r; break;
-    case '*': right.real = l * r; break;
-    case '/':
-      if (r == 0.0 || std::isnan(r)) return ErrorCode::division_by_zero;
-      right.real = l / r;
-      break;
-    case '%':
-      if (r == 0.0 || std::isnan(r)) return ErrorCode::modulo_by_zero;
-      right.real = std::fmod(l, r);
-      break;
-    case '^': right.real = std::pow(l, r); break;
-    default: break;  // ","
+  if (op == '+') return Value::of_real(l + r);
+  if (op == '*') return Value::of_real(l * r);
+  if (op == '-') return Value::of_real(l - r);
+  if (op == '/') {
+    if (r == 0.0 || std::isnan(r))
+      return Value::failure(static_cast<int>(ErrorCode::division_by_zero));
+    return Value::of_real(l / r);
   }
-  return ErrorCode::none;
+  if (op == '%') {
+    if (r == 0.0 || std::isnan(r))
+      return Value::failure(static_cast<int>(ErrorCode::modulo_by_zero));
+    return Value::of_real(std::fmod(l, r));
+  }
+  if (op == '^') return Value::of_real(std::pow(l, r));
+  return right;
 }
 
 // "^" needs a base above 0 (a NaN is not); the kinds after promotion decide the code.
@@ -176,9 +173,9 @@ struct Pending {
 
 // The arithmetic errors point at the operator.
 Value apply_pending(EvaluationState& state, const Pending& p, Value right) {
-  if (const ErrorCode code = apply_arithmetic(p.op, p.left, right); code != ErrorCode::none)
-    raise_error_at(state, code, p.offset);
-  return right;
+  const Value v = apply_arithmetic(p.op, p.left, right);
+  if (v.kind == Kind::failed) raise_error_at(state, static_cast<ErrorCode>(v.integer), p.offset);
+  return v;
 }
 
 Value parse_level(EvaluationState& state, int lowest) {
@@ -465,7 +462,7 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
   std::array<QuickFrame, kQuickFrames + 1> frames;
   pending[0] = {{}, nullptr, kFrameFloor};
   QuickPending* top = pending.data();  // the operator waiting innermost
-  std::size_t open = 0;  // the innermost frame
+  std::size_t open = 0;                // the innermost frame
   frames[0] = {FrameKind::text, false, 0};
   const char* p = text;
   // A failure is decided here only where the full pass would have read exactly the same
@@ -551,9 +548,8 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
       }
       while (top->level >= level) {
         const QuickPending& left = *top--;
-        if (const ErrorCode code = apply_arithmetic(*left.at, left.left, right);
-            code != ErrorCode::none)
-          return fail(code, left.at);
+        right = apply_arithmetic(*left.at, left.left, right);
+        if (right.kind == Kind::failed) return fail(static_cast<ErrorCode>(right.integer), left.at);
       }
       if (kind == FrameKind::assignment && level < kAdditiveLevel) {
         values.set(frames[open].target, right);  // the token stays for the enclosing frame

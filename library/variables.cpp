@@ -8,12 +8,13 @@
 namespace vorma {
 namespace {
 
-// Names of up to eight bytes are equal when their lengths and heads are; longer ones compare
-// the rest byte for byte.
+// A name holds no NUL, so a name shorter than a head is the only one with its head; longer
+// ones compare their lengths and the rest byte for byte. A free slot's head matches no name.
 bool has_name(const VariableSlot& slot, std::string_view name, std::uint64_t head) noexcept {
-  if (slot.head != head || slot.length != name.size()) return false;
-  return name.size() <= kHeadBytes || std::memcmp(slot.name + kHeadBytes, name.data() + kHeadBytes,
-                                                  name.size() - kHeadBytes) == 0;
+  if (slot.head != head) return false;
+  return name.size() < kHeadBytes || (slot.length == name.size() &&
+                                      std::memcmp(slot.name + kHeadBytes, name.data() + kHeadBytes,
+                                                  name.size() - kHeadBytes) == 0);
 }
 
 }  // namespace
@@ -24,7 +25,7 @@ int find_or_create_variable(EvaluationState& state, std::string_view name) {
 
 int find_variable(const VariableStore& store, std::string_view name, std::uint64_t head) noexcept {
   const auto& slots = store.slots;
-  for (std::size_t i = 0; slots[i].name != nullptr; ++i) {
+  for (std::size_t i = 0; i < kVariableCapacity; ++i) {
     if (has_name(slots[i], name, head)) return static_cast<int>(i);
   }
   return -1;

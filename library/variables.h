@@ -14,10 +14,13 @@ struct EvaluationState;
 
 inline constexpr std::size_t kVariableCapacity = 8;
 
+// The head of a free slot: no name has it, as names are made of ASCII letters and digits.
+inline constexpr std::uint64_t kFreeHead = ~std::uint64_t{0};
+
 struct VariableSlot {
-  const char* name = nullptr;  // null marks a free slot; new names are heap copies, never freed
-  std::size_t length = 0;      // bytes of name before its terminator
-  std::uint64_t head = 0;      // name_head of name
+  const char* name = nullptr;      // null marks a free slot; new names are heap copies, never freed
+  std::size_t length = 0;          // bytes of name before its terminator
+  std::uint64_t head = kFreeHead;  // name_head of name
   Value value = Value::of_integer(0);  // until something is assigned
 };
 
