@@ -496,8 +496,13 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
       // read_number, spelled out so that a short integer's value stays in registers.
       std::uint64_t digits = 0;
       const char* end = read_short_digits(p, digits);
+      double x = 0.0;
       if (!kContinuesNumber[static_cast<unsigned char>(*end)]) {
         right = short_integer_value(digits);
+      } else if (const char* real_end =
+                     *end == '.' ? read_short_fraction(p, end, digits, x) : nullptr) {
+        right = Value::of_real(x);
+        end = real_end;
       } else {
         const NumberReading number = read_long_number(p, end, digits);
         if (number.end - p > kQuickTokenLength) return false;

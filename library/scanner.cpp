@@ -39,9 +39,6 @@ TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint
   return TokenKind::variable;
 }
 
-// Up to 19 digits always fit the mantissa; a number with more goes to the full conversion.
-constexpr std::ptrdiff_t kMantissaDigits = 19;
-
 // The digits from p on, appended to mantissa, which wraps harmlessly once there are more than
 // kMantissaDigits of them: their count then sends the number to the full conversion.
 const char* append_digits(const char* p, std::uint64_t& mantissa) noexcept {
@@ -52,11 +49,6 @@ const char* append_digits(const char* p, std::uint64_t& mantissa) noexcept {
   if (is_digit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
   return p;
 }
-
-constexpr std::array<double, 23> kExactPowersOfTen{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 
 // The usual number: a mantissa of at most 2^53 and a power of ten within 10^22 either way.
 // Both are exact doubles, so one correctly rounded multiplication or division gives the very

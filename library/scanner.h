@@ -117,10 +117,12 @@ inline constexpr std::array<bool, 256> kContinuesNumber = [] {
 // The rest of read_number: the number from start, whose digits up to p make up `digits`.
 NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept;
 
-// The leading digits of a number, at most 15 of them, which are always exact in a double:
-// their value goes to digits, and the character after them is returned.
+// Up to this many decimal digits always make an exact double.
+inline constexpr std::ptrdiff_t kShortDigits = 15;
+
+// The leading digits of a number, at most kShortDigits of them: their value goes to digits,
+// and the character after them is returned.
 inline const char* read_short_digits(const char* start, std::uint64_t& digits) noexcept {
-  constexpr std::ptrdiff_t kShortDigits = 15;
   digits = 0;
   const char* p = start;
   for (; is_digit(*p) && p - start < kShortDigits; ++p)
@@ -134,14 +136,45 @@ inline Value short_integer_value(std::uint64_t digits) noexcept {
                                         : Value::of_real(static_cast<double>(digits));
 }
 
+inline constexpr std::array<double, 23> kExactPowersOfTen{
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Up to this many digits always fit a 64-bit mantissa.
+inline constexpr std::ptrdiff_t kMantissaDigits = 19;
+// Mantissas up to this are exact doubles.
+inline constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+
+// The usual real, digits "." digits with a mantissa of at most kExactMantissa: the digits
+// before the "." at `dot` make up `digits`. Its value goes to x and the character after it is
+// returned; null where anything follows that continues the number, or there is no digit at
+// all. The mantissa and the power of ten are both exact, so the one division rounds correctly
+// and gives the very double of the full conversion.
+inline const char* read_short_fraction(const char* start, const char* dot, std::uint64_t digits,
+                                       double& x) noexcept {
+  const std::ptrdiff_t room = kMantissaDigits - (dot - start);
+  const char* p = dot + 1;
+  for (; is_digit(*p) && p - dot <= room; ++p)
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 || digits > kExactMantissa)
+    return nullptr;
+  x = static_cast<double>(digits) / kExactPowersOfTen[static_cast<std::size_t>(p - dot - 1)];
+  return p;
+}
+
 // The number that starts at `start` (a digit or "."). The only exponent sign is "-": '1e+5' is
 // '1e', '+', '5'; a second "." ends the number. A number longer than 127 characters, which no
 // token can hold, is given the value 0.
 inline NumberReading read_number(const char* start) noexcept {
   std::uint64_t digits = 0;
   const char* p = read_short_digits(start, digits);
-  if (kContinuesNumber[static_cast<unsigned char>(*p)]) return read_long_number(start, p, digits);
-  return {p, TokenKind::integer_literal, short_integer_value(digits)};
+  if (!kContinuesNumber[static_cast<unsigned char>(*p)])
+    return {p, TokenKind::integer_literal, short_integer_value(digits)};
+  if (double x = 0.0; *p == '.') {
+    if (const char* end = read_short_fraction(start, p, digits, x))
+      return {end, TokenKind::real_literal, Value::of_real(x)};
+  }
+  return read_long_number(start, p, digits);
 }
 
 // Scans the next token. One-character tokens, the commonest, are taken here; names and
