@@ -302,11 +302,9 @@ Value parse_comma(EvaluationState& state) { return parse_level(state, kCommaLeve
 
 namespace {
 
-// The quick pass keeps its nesting far enough inside kMaxNesting never to reach it: each open
-// group, call or assignment is one level, and so is each of the signs before it.
-constexpr std::size_t kQuickFrames = 63;
-constexpr int kQuickSigns = 3;
-static_assert(kQuickFrames * (kQuickSigns + 1) + kQuickSigns <= kMaxNesting);
+// Each open group, call or assignment is one level of nesting, and so is each sign before an
+// operand, until the operand ends.
+constexpr std::size_t kQuickFrames = kMaxNesting;
 // Longer names and numbers are left to the full pass, which checks them against token_text.
 constexpr std::ptrdiff_t kQuickTokenLength = kTokenTextSize - 2;
 
@@ -317,6 +315,7 @@ struct QuickFrame {
   FrameKind kind;
   bool negated;  // an odd number of "-" stood before it
   int target;    // the function's row for a call, the variable's slot for an assignment
+  int outside;   // the depth before it and its signs, which it goes back to when it ends
 };
 
 struct QuickPending {
@@ -463,7 +462,8 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
   pending[0] = {{}, nullptr, kFrameFloor};
   QuickPending* top = pending.data();  // the operator waiting innermost
   std::size_t open = 0;                // the innermost frame
-  frames[0] = {FrameKind::text, false, 0};
+  frames[0] = {FrameKind::text, false, 0, 0};
+  int depth = 0;  // levels of nesting, counted as the full pass counts them
   const char* p = text;
   // A failure is decided here only where the full pass would have read exactly the same
   // tokens up to it.
@@ -471,9 +471,10 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
     return quick_failure(result, code, static_cast<std::size_t>(at - text));
   };
   FrameKind kind = FrameKind::text;  // the innermost frame's
-  const auto open_frame = [&](FrameKind opened, bool negated, int target) {
-    if (open == kQuickFrames) return false;
-    frames[++open] = {opened, negated, target};
+  // The frame whose "(" or "=" is just before p, unless it is one level too deep.
+  const auto open_frame = [&](FrameKind opened, bool negated, int target, int signs) {
+    if (++depth > kMaxNesting) return false;
+    frames[++open] = {opened, negated, target, depth - 1 - signs};
     (++top)->level = kFrameFloor;
     kind = opened;
     return true;
@@ -481,14 +482,16 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
   for (;;) {
     // An operand: its unary signs, then a number, a variable, a call, a group or an assignment.
     bool negated = false;
-    for (int signs = 0;; ++p) {
+    int signs = 0;
+    for (;; ++p) {
       p = skip_blanks(p);
       if (*p == '-') {
         negated = !negated;
       } else if (*p != '+') {
         break;
       }
-      if (++signs > kQuickSigns) return false;
+      ++signs;
+      if (++depth > kMaxNesting) return fail(ErrorCode::buffer_overflow, p);
     }
     Value right;
     const CharClass k = class_of(*p);
@@ -516,22 +519,26 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
       switch (read_name_operand(values, variables, p, right, target, code)) {
         case NameOperand::value: break;
         case NameOperand::call:
-          if (!open_frame(FrameKind::call, negated, target)) return false;
+          if (!open_frame(FrameKind::call, negated, target, signs))
+            return fail(ErrorCode::buffer_overflow, p - 1);
           continue;
         case NameOperand::assignment:
-          if (!open_frame(FrameKind::assignment, negated, target)) return false;
+          if (!open_frame(FrameKind::assignment, negated, target, signs))
+            return fail(ErrorCode::buffer_overflow, p - 1);
           continue;
         case NameOperand::failure: return fail(code, p);
         case NameOperand::undecided: return false;
       }
     } else if (*p == '(') {
       ++p;
-      if (!open_frame(FrameKind::group, negated, 0)) return false;
+      if (!open_frame(FrameKind::group, negated, 0, signs))
+        return fail(ErrorCode::buffer_overflow, p - 1);
       continue;
     } else {
       return fail(ErrorCode::syntax_error, p);
     }
     if (negated) right = negate(right);
+    depth -= signs;
 
     // The token after an operand: an operator, or the end of one or more frames.
     for (;;) {
@@ -582,6 +589,7 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
                     p);
       }
       if (frames[open].negated) right = negate(right);
+      depth = frames[open].outside;
       --open;
       --top;  // the floor
       kind = frames[open].kind;

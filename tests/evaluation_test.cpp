@@ -3,9 +3,11 @@
 
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "cases.h"
 #include "exports.h"
+#include "parser.h"
 #include "table_runner.h"
 
 namespace {
@@ -137,14 +139,8 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
       {"(a b", true},
       {"1/0 zz", false},  // the full pass creates 'zz' before it fails
       {"a b", true},
-      {"((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-       "1)))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))",
-       true},  // 63 groups
-      {"(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
-       "1))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))))",
-       false},  // 64
       {"---1", true},
-      {"----1", false},
+      {"- - - -+1", true},
   };
   vorma::reset_state();
   ASSERT_EQ(vorma::evaluate_text("a = 2, b = 3").value.integer, 3);
@@ -153,6 +149,31 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
     EXPECT_EQ(cases::evaluate_both_ways(row.text).decided, row.decided);
   }
   EXPECT_EQ(vorma::evaluate_text("a").value.integer, 5);
+  // Nesting is counted as the full pass counts it, each sign a level, up to the bound and one
+  // level past it: "-(" is two levels, "a=" one that needs no ")".
+  for (const auto& [opener, closer, levels] :
+       {std::tuple{"(", ")", 1}, {"-(", ")", 2}, {"sin(", ")", 1}, {"a=", "", 1}, {"-", "", 1}}) {
+    for (const int extra : {-1, 0, 1}) {
+      const int count = (vorma::kMaxNesting + extra * levels) / levels;
+      std::string text;
+      for (int i = 0; i < count; ++i) text += opener;
+      text += "1";
+      for (int i = 0; i < count; ++i) text += closer;
+      SCOPED_TRACE(testing::Message() << count << " times " << opener);
+      const cases::BothWays both = cases::evaluate_both_ways(text.c_str());
+      EXPECT_TRUE(both.decided);
+      EXPECT_EQ(both.full.error() == ErrorCode::buffer_overflow,
+                count * levels > vorma::kMaxNesting);
+    }
+  }
+  // Levels are left when their operand ends: three hundred signed groups and operands in a row nest
+  // no deeper than one.
+  std::string in_a_row;
+  for (int i = 0; i < 300; ++i) in_a_row += "-(-1) + -1 + ";
+  in_a_row += "0";
+  const cases::BothWays row_of_groups = cases::evaluate_both_ways(in_a_row.c_str());
+  EXPECT_TRUE(row_of_groups.decided);
+  EXPECT_EQ(row_of_groups.full.value.integer, 0);
   // A text left to the full pass after an assignment is assigned once, by the full pass.
   ASSERT_EQ(vorma::evaluate_text("a = 1").value.integer, 1);
   EXPECT_EQ(vorma::evaluate_text("a = a + 1, len(a)").value.integer, 1);
