@@ -211,10 +211,17 @@ constexpr std::uint64_t name_head(std::string_view name) noexcept {
   return head;
 }
 
-// Whether c may continue a name.
+// The characters that may continue a name, letters and digits, in a table of their own so
+// that the test is one load.
+inline constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> name{};
+  for (std::size_t c = 0; c < 256; ++c)
+    name[c] = kCharClasses[c] == CharClass::letter || kCharClasses[c] == CharClass::digit;
+  return name;
+}();
+
 inline bool is_name_character(char c) noexcept {
-  const CharClass k = class_of(c);
-  return k == CharClass::letter || k == CharClass::digit;
+  return kNameCharacters[static_cast<unsigned char>(c)];
 }
 
 // The name that starts at p (a letter): the character after it is returned, and its name_head
@@ -223,6 +230,11 @@ inline const char* read_name(const char* p, std::uint64_t& head) noexcept {
   head = 0;
   for (unsigned shift = 0; shift < 8 * kHeadBytes && is_name_character(*p); shift += 8, ++p)
     head |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
+  // The rest four at a time: each test reads a byte only once the one before it has been
+  // seen to be no terminator.
+  while (is_name_character(p[0]) && is_name_character(p[1]) && is_name_character(p[2]) &&
+         is_name_character(p[3]))
+    p += 4;
   while (is_name_character(*p)) ++p;
   return p;
 }
