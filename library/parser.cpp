@@ -391,9 +391,36 @@ enum class NameOperand : std::uint8_t {
   undecided,   // for the full pass
 };
 
-// Reads the name at p and what follows it up to the operand's end or its "(" or "=".
+// A string call read by the quick pass: its value, unless it is left to the full pass, and
+// where it ends.
+struct StringOperand {
+  bool decided;
+  Value value;
+  const char* end;
+};
+
+// The string call whose name ends at p, which may nest room levels. Out of line, and with
+// nothing passed by reference, so that the usual operands keep their registers.
+[[gnu::noinline]] StringOperand read_string_operand(const QuickVariables& values,
+                                                    const VariableStore& variables,
+                                                    StringFunctionMatch f, const char* p,
+                                                    int room) noexcept {
+  char text[kStringBufferSize];
+  if (room < 1 || !read_string_call_quickly(variables, p, f, room - 1, text)) return {false, {}, p};
+  const std::string_view result(text);
+  if (f.kind == TokenKind::length_function)
+    return {true, Value::of_integer(static_cast<std::int32_t>(result.size())), p};
+  // The text names the variable whose value the call gives; a new one would be stored.
+  const int slot = find_variable(variables, result, name_head(result));
+  if (slot < 0) return {false, {}, p};
+  return {true, values.get(slot), p};
+}
+
+// Reads the name at p and what follows it up to the operand's end or its "(" or "=". room is
+// the number of levels the operand may still nest.
 NameOperand read_name_operand(const QuickVariables& values, const VariableStore& variables,
-                              const char*& p, Value& right, int& target, ErrorCode& code) noexcept {
+                              const char*& p, int room, Value& right, int& target,
+                              ErrorCode& code) noexcept {
   const char* start = p;
   std::uint64_t head = 0;
   p = read_name(p, head);
@@ -414,7 +441,13 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
                                             : ErrorCode::left_parenthesis_expected;
     return NameOperand::failure;
   }
-  if (find_string_function(name, head).row >= 0) return NameOperand::undecided;
+  if (const StringFunctionMatch f = find_string_function(name, head); f.row >= 0) {
+    const StringOperand call = read_string_operand(values, variables, f, p, room);
+    if (!call.decided) return NameOperand::undecided;
+    p = call.end;
+    right = call.value;
+    return NameOperand::value;
+  }
   target = find_variable(variables, name, head);
   if (target < 0) {  // a new name: a change, unless there is no room for it
     if (!store_is_full(variables)) return NameOperand::undecided;
@@ -516,7 +549,7 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
     } else if (k == CharClass::letter) {
       int target = 0;
       ErrorCode code = ErrorCode::none;
-      switch (read_name_operand(values, variables, p, right, target, code)) {
+      switch (read_name_operand(values, variables, p, kMaxNesting - depth, right, target, code)) {
         case NameOperand::value: break;
         case NameOperand::call:
           if (!open_frame(FrameKind::call, negated, target, signs))

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "exports.h"
+#include "numeric_functions.h"
 #include "parser.h"
 #include "variables.h"
 
@@ -13,8 +14,9 @@ namespace {
 
 // Handlers of one string; they change it in place and return it.
 using CaseHandler = char* (*)(char*);
-// Handlers of a string and a count from 0 to 64; they write the result buffer.
-using CountHandler = char* (*)(EvaluationState&, const char*, std::size_t);
+// Handlers of a string and a count from 0 to 64; they write `result`, a buffer of
+// kStringBufferSize bytes.
+using CountHandler = char* (*)(char* result, const char*, std::size_t);
 
 struct CaseFunctionRow {
   std::string_view name;
@@ -42,42 +44,41 @@ char* lower_case(char* s) {
 }
 
 // Zeroes the result buffer and puts text into it; the caller has checked that it fits.
-char* write_result(EvaluationState& state, const char* text, std::size_t length) {
-  char* result = state.strings.result;
+char* write_result(char* result, const char* text, std::size_t length) {
   std::memset(result, 0, kStringBufferSize - 1);
   std::memcpy(result, text, length);
   return result;
 }
 
-// The second text may itself be the result buffer, so it is copied aside first. A result
-// that would not fit is an error, never a silently shortened name.
-char* concatenate(EvaluationState& state, const char* first, const char* second) {
+// first and then second in result, or null where that would not fit: a result that would not
+// fit is an error, never a silently shortened name. The second text may itself be the result
+// buffer, so it is copied aside first.
+char* join(char* result, const char* first, const char* second) {
   char aside[kStringBufferSize];
   std::strcpy(aside, second);
   const std::size_t first_length = std::strlen(first);
   const std::size_t second_length = std::strlen(aside);
-  if (first_length + second_length >= kStringBufferSize)
-    raise_error(state, ErrorCode::buffer_overflow);
-  char* result = write_result(state, first, first_length);
+  if (first_length + second_length >= kStringBufferSize) return nullptr;
+  write_result(result, first, first_length);
   std::memcpy(result + first_length, aside, second_length);
   return result;
 }
 
 // The last count characters of s.
-char* right_part(EvaluationState& state, const char* s, std::size_t count) {
+char* right_part(char* result, const char* s, std::size_t count) {
   const std::size_t length = std::strlen(s);
   const std::size_t kept = std::min(count, length);
-  return write_result(state, s + (length - kept), kept);
+  return write_result(result, s + (length - kept), kept);
 }
 
 // The first count characters of s.
-char* left_part(EvaluationState& state, const char* s, std::size_t count) {
-  return write_result(state, s, std::min(count, std::strlen(s)));
+char* left_part(char* result, const char* s, std::size_t count) {
+  return write_result(result, s, std::min(count, std::strlen(s)));
 }
 
 // count copies of the first character of s (none when s is empty).
-char* repeated(EvaluationState& state, const char* s, std::size_t count) {
-  char* result = write_result(state, "", 0);
+char* repeated(char* result, const char* s, std::size_t count) {
+  write_result(result, "", 0);
   std::memset(result, s[0], count);
   return result;
 }
@@ -147,14 +148,16 @@ char* parse_call_text(EvaluationState& state, TokenKind kind) {
     char* second = parse_string_argument(state);
     consume_token(state.scanner);
     expect(state, ')', ErrorCode::function_parenthesis_expected);
-    return concatenate(state, first_copy, second);
+    char* joined = join(state.strings.result, first_copy, second);
+    if (joined == nullptr) raise_error(state, ErrorCode::buffer_overflow);
+    return joined;
   }
   const Value count = parse_comma(state);
   if (count.kind != Kind::integer || count.integer < 0 || count.integer > kMaxCount)
     raise_error(state, ErrorCode::function_parenthesis_expected);
   expect(state, ')', ErrorCode::function_parenthesis_expected);
   return kCountFunctions[static_cast<std::size_t>(row)].handler(
-      state, first_copy, static_cast<std::size_t>(count.integer));
+      state.strings.result, first_copy, static_cast<std::size_t>(count.integer));
 }
 
 // A nested case, join or count call gives its text; any other token (len included) gives
@@ -170,7 +173,97 @@ char* parse_string_argument(EvaluationState& state) {
   return text;
 }
 
+// Tokens longer than this are left to the full pass, which checks them against token_text.
+constexpr std::ptrdiff_t kQuickSpelling = kTokenTextSize - 2;
+
+// Copies the spelling from start to end into text and moves p past it.
+void copy_spelling(const char*& p, const char* start, const char* end, char* text) {
+  const auto length = static_cast<std::size_t>(end - start);
+  std::memcpy(text, start, length);
+  text[length] = '\0';
+  p = end;
+}
+
+bool read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                       int room, char* text);
+
+// A string argument as parse_string_argument takes it, into text: the spelling of a name or a
+// number, or the text of a nested call. False where the argument is anything else, or scanning
+// it would do more than read it (a new name is stored), or nesting needs more than room levels.
+bool read_argument_quickly(const VariableStore& variables, const char*& p, int room, char* text) {
+  p = skip_blanks(p);
+  const char* start = p;
+  const CharClass k = class_of(*p);
+  if (k == CharClass::digit || k == CharClass::dot) {
+    const char* end = read_number(p).end;
+    if (end - start > kQuickSpelling) return false;
+    copy_spelling(p, start, end, text);
+    return true;
+  }
+  if (k != CharClass::letter) return false;
+  std::uint64_t head = 0;
+  const char* end = read_name(p, head);
+  if (end - start > kQuickSpelling) return false;
+  const std::string_view name(start, static_cast<std::size_t>(end - start));
+  if (find_numeric_function(name, head) < 0) {
+    const StringFunctionMatch f = find_string_function(name, head);
+    if (f.row >= 0 && f.kind != TokenKind::length_function) {
+      p = end;
+      return room > 0 && read_call_quickly(variables, p, f, room - 1, text);
+    }
+    if (f.row < 0 && find_variable(variables, name, head) < 0) return false;
+  }
+  copy_spelling(p, start, end, text);
+  return true;
+}
+
+// Whether c is the next character that is not a blank; p is moved past it.
+bool take(const char*& p, char c) {
+  p = skip_blanks(p);
+  if (*p != c) return false;
+  ++p;
+  return true;
+}
+
+// The call of f, whose name ends at p, as parse_call_text makes it, into text. False wherever
+// the full pass would fail, and where read_argument_quickly leaves an argument to it.
+bool read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                       int room, char* text) {
+  if (!take(p, '(') || !read_argument_quickly(variables, p, room, text)) return false;
+  const auto row = static_cast<std::size_t>(f.row);
+  if (f.kind == TokenKind::case_function || f.kind == TokenKind::length_function) {
+    if (!take(p, ')')) return false;
+    if (f.kind == TokenKind::case_function) kCaseFunctions[row].handler(text);
+    return true;
+  }
+  if (!take(p, ',')) return false;
+  char result[kStringBufferSize];
+  if (f.kind == TokenKind::join_function) {
+    char second[kStringBufferSize];
+    if (!read_argument_quickly(variables, p, room, second) || !take(p, ')') ||
+        join(result, text, second) == nullptr)
+      return false;
+  } else {  // the count, taken here when it is an integer literal alone
+    p = skip_blanks(p);
+    if (!is_digit(*p)) return false;
+    const NumberReading count = read_number(p);
+    if (count.end - p > kQuickSpelling || count.value.kind != Kind::integer ||
+        count.value.integer > kMaxCount)
+      return false;
+    p = count.end;
+    if (!take(p, ')')) return false;
+    kCountFunctions[row].handler(result, text, static_cast<std::size_t>(count.value.integer));
+  }
+  std::memcpy(text, result, kStringBufferSize);
+  return true;
+}
+
 }  // namespace
+
+bool read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                              int room, char (&text)[kStringBufferSize]) noexcept {
+  return read_call_quickly(variables, p, f, std::min(room, kQuickStringNesting), text);
+}
 
 StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept {
   static constexpr NameIndex index = make_name_index(kStringFunctions);

@@ -28,6 +28,19 @@ struct StringFunctionMatch {
 // head is the name_head of name.
 StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept;
 
+struct VariableStore;
+
+// The deepest string calls nested in one another that the quick pass takes.
+inline constexpr int kQuickStringNesting = 16;
+
+// For the quick pass: the call of f whose name ends at p, read straight from the characters, its
+// text into text (for len, its argument's). Its arguments must be names and numbers whose
+// scanning only reads them, or such calls nested at most `room` levels deeper, and a count must
+// be an integer literal. p is moved past its ")". False, for the full pass, for any other call
+// and for a call that fails.
+bool read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                              int room, char (&text)[kStringBufferSize]) noexcept;
+
 // A call whose name token is in the lookahead: the value of the variable the produced text
 // names, or the length for len.
 Value parse_string_call(EvaluationState& state, TokenKind kind);

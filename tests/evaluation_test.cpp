@@ -133,7 +133,10 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
       {"0^2 + 1", true},
       {"a = 5, 1/0", true},  // the assignment stays
       {"fresh + 1", false},  // a new name
-      {"len(pi)", false},
+      {"len(pi) + lcase(PI) * string(e, 1)", true},
+      {"len(cat(ucase(a), rtrim(1.25, 3)))", true},
+      {"len(+)", false},               // the spelling of whatever was scanned last
+      {"len(rtrim(pi, 1+0))", false},  // a count that is no literal
       {"rand(5)", false},
       {"1 2", true},
       {"(a b", true},
