@@ -22,7 +22,7 @@ run: build
 # Everything: the suite, the suite again under sanitizers, the Windows library under Wine,
 # and a bounded fuzzing run.
 test:
-	@$(DEPS) base testapp cli locales fuzz windows
+	@$(DEPS) base testapp cli locales memcheck fuzz windows
 	$(MAKE) --no-print-directory test-main test-sanitizers test-windows test-fuzz
 
 test-main: build

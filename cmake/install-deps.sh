@@ -11,6 +11,7 @@ for group in $groups; do
     testapp) packages+=(qt6-base-dev xvfb xdotool x11-apps imagemagick fonts-dejavu-core fonts-liberation) ;;
     cli) packages+=(libedit-dev python3) ;;
     locales) packages+=(locales) ;;
+    memcheck) packages+=(valgrind) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386) ;;
     bench) packages+=(libbenchmark-dev libfparser-dev libmuparser-dev libmatheval-dev) ;;

@@ -237,7 +237,9 @@ bool read_call_quickly(const VariableStore& variables, const char*& p, StringFun
     return true;
   }
   if (!take(p, ',')) return false;
+  // The handlers zero all but the last byte, which the shared buffer always has zero.
   char result[kStringBufferSize];
+  result[kStringBufferSize - 1] = '\0';
   if (f.kind == TokenKind::join_function) {
     char second[kStringBufferSize];
     if (!read_argument_quickly(variables, p, room, second) || !take(p, ')') ||

@@ -6,29 +6,9 @@
 #include "exports.h"
 
 namespace vorma {
-namespace {
-
-// A name holds no NUL, so a name shorter than a head is the only one with its head; longer
-// ones compare their lengths and the rest byte for byte. A free slot's head matches no name.
-bool has_name(const VariableSlot& slot, std::string_view name, std::uint64_t head) noexcept {
-  if (slot.head != head) return false;
-  return name.size() < kHeadBytes || (slot.length == name.size() &&
-                                      std::memcmp(slot.name + kHeadBytes, name.data() + kHeadBytes,
-                                                  name.size() - kHeadBytes) == 0);
-}
-
-}  // namespace
 
 int find_or_create_variable(EvaluationState& state, std::string_view name) {
   return find_or_create_variable(state, name, name_head(name));
-}
-
-int find_variable(const VariableStore& store, std::string_view name, std::uint64_t head) noexcept {
-  const auto& slots = store.slots;
-  for (std::size_t i = 0; i < kVariableCapacity; ++i) {
-    if (has_name(slots[i], name, head)) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 int find_or_create_variable(EvaluationState& state, std::string_view name, std::uint64_t head) {
@@ -45,6 +25,7 @@ int find_or_create_variable(EvaluationState& state, std::string_view name, std::
   slots[i].name = copy;
   slots[i].length = name.size();
   slots[i].head = head;
+  state.variables.buckets[variable_bucket(head)] = static_cast<std::int8_t>(i);
   return static_cast<int>(i);
 }
 
