@@ -456,7 +456,9 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
     return NameOperand::failure;
   }
   // The full pass reads the token after a variable at once, to see whether "(" or "=" follows.
-  if (starts_long_token(*p)) {
+  // An operator, the commonest, is told by one look at the table.
+  const int after = kAfterOperand[static_cast<unsigned char>(*p)];
+  if (after == kTokenAfterOperand) {
     switch (scan_effect(variables, p)) {
       case ScanEffect::none: break;
       case ScanEffect::store_full:
@@ -464,14 +466,15 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
         return NameOperand::failure;
       case ScanEffect::unknown: return NameOperand::undecided;
     }
-  }
-  if (*p == '(') {
-    code = ErrorCode::unknown_function_name;
-    return NameOperand::failure;
-  }
-  if (*p == '=') {
-    ++p;
-    return NameOperand::assignment;
+  } else if (after == kNotAnOperator) {
+    if (*p == '(') {
+      code = ErrorCode::unknown_function_name;
+      return NameOperand::failure;
+    }
+    if (*p == '=') {
+      ++p;
+      return NameOperand::assignment;
+    }
   }
   right = values.get(target);
   return NameOperand::value;
