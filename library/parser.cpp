@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,38 @@ Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
   return Value::of_integer(integer_power(l, r));
 }
 
+// fmod for the usual operands, without the C library's general loop. The remainder of two
+// doubles is itself a double, exactly, so reducing the significands as integers gives the very
+// result of fmod. Zeros, subnormals, infinities, NaNs, a result that could be subnormal, and
+// exponents far apart, which take the integer reduction more than three steps, go to
+// std::fmod.
+[[gnu::noinline]] double remainder_of(double x, double y) noexcept {
+  constexpr int kFraction = 52;
+  constexpr std::uint64_t kHidden = std::uint64_t{1} << kFraction;
+  constexpr int kExponentMask = 0x7ff;
+  constexpr int kShift = 64 - (kFraction + 1);  // how far a reduced significand may move left
+  const auto xb = std::bit_cast<std::uint64_t>(x);
+  const auto yb = std::bit_cast<std::uint64_t>(y);
+  const int ex = static_cast<int>(xb >> kFraction) & kExponentMask;
+  const int ey = static_cast<int>(yb >> kFraction) & kExponentMask;
+  // y's lowest bit is worth 2^(ey - 1075); the result is a multiple of it.
+  constexpr int kLowestNormal = kFraction + 1;  // from here on that weight is a normal double
+  if (ex == 0 || ex == kExponentMask || ey < kLowestNormal || ey == kExponentMask)
+    return std::fmod(x, y);
+  if (ex < ey) return x;  // |x| < |y|
+  if (ex - ey > 3 * kShift) return std::fmod(x, y);
+  const std::uint64_t my = (yb & (kHidden - 1)) | kHidden;
+  std::uint64_t r = ((xb & (kHidden - 1)) | kHidden) % my;
+  for (int d = ex - ey; d > 0;) {
+    const int step = d < kShift ? d : kShift;
+    r = (r << step) % my;
+    d -= step;
+  }
+  const double lowest_bit =
+      std::bit_cast<double>(static_cast<std::uint64_t>(ey - kFraction) << kFraction);
+  return std::copysign(static_cast<double>(r) * lowest_bit, x);
+}
+
 std::int32_t wrap(std::uint32_t u) noexcept { return static_cast<std::int32_t>(u); }
 std::uint32_t bits(std::int32_t i) noexcept { return static_cast<std::uint32_t>(i); }
 
@@ -86,7 +119,7 @@ Value apply_arithmetic(char op, Value left, Value right) noexcept {
   if (op == '%') {
     if (r == 0.0 || std::isnan(r))
       return Value::failure(static_cast<int>(ErrorCode::modulo_by_zero));
-    return Value::of_real(std::fmod(l, r));
+    return Value::of_real(remainder_of(l, r));
   }
   if (op == '^') return Value::of_real(std::pow(l, r));
   return right;

@@ -1,7 +1,10 @@
 // The language through the internal interface, which reports kinds, codes and offsets.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 
@@ -188,6 +191,33 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
   EXPECT_TRUE(other.decided);
   EXPECT_EQ(other.full.error(), ErrorCode::too_many_variables);
   EXPECT_EQ(other.full.error_offset, 9u);
+}
+
+// A real remainder is fmod's double, bit for bit, however far apart the operands' sizes are:
+// equal exponents, a few bits apart, far apart, a divisor whose lowest bit is subnormal, and
+// either sign.
+TEST(RealModulo, GivesFmodsDoubleBitForBit) {
+  const char* const dividends[] = {"0.5",  "7.5",    "7053361.2", "123456.789", "3.0",
+                                   "1e15", "9.5e15", "1e300",     "2.5e-300",   "0.0"};
+  const char* const divisors[] = {"2",   "11",    "0.1",    "1e-5",      "3.3",
+                                  "7.5", "1e200", "1e-300", "7053361.2", "0.30000000000000004"};
+  for (const char* x : dividends) {
+    for (const char* y : divisors) {
+      for (const char* sign : {"", "-"}) {
+        const std::string text = std::string(sign) + x + " % " + sign + y;
+        SCOPED_TRACE(text);
+        const std::string_view xs(x), ys(y);
+        double l = 0.0, r = 0.0;
+        std::from_chars(xs.data(), xs.data() + xs.size(), l);
+        std::from_chars(ys.data(), ys.data() + ys.size(), r);
+        if (*sign == '-') l = -l;  // '-x % -y' is (-x) % (-y)
+        if (*sign == '-') r = -r;
+        const vorma::Value v = cases::evaluate_both_ways(text.c_str()).full.value;
+        ASSERT_EQ(v.kind, vorma::Kind::real);
+        EXPECT_TRUE(cases::same_bits(v, vorma::Value::of_real(std::fmod(l, r))));
+      }
+    }
+  }
 }
 
 TEST(NullText, CountsAsTheEmptyText) {
