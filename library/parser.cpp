@@ -566,8 +566,8 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
     const CharClass k = class_of(*p);
     if (k == CharClass::digit || k == CharClass::dot) {
       // read_number, spelled out so that a short integer's value stays in registers.
-      std::uint64_t digits = 0;
-      const char* end = read_short_digits(p, digits);
+      std::uint64_t digits = 0;  // none before a leading "."
+      const char* end = k == CharClass::digit ? read_short_digits(p, digits) : p;
       double x = 0.0;
       if (!kContinuesNumber[static_cast<unsigned char>(*end)]) {
         right = short_integer_value(digits);

@@ -120,11 +120,11 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
 // Up to this many decimal digits always make an exact double.
 inline constexpr std::ptrdiff_t kShortDigits = 15;
 
-// The leading digits of a number, at most kShortDigits of them: their value goes to digits,
-// and the character after them is returned.
+// The leading digits of a number that starts with a digit, at most kShortDigits of them:
+// their value goes to digits, and the character after them is returned.
 inline const char* read_short_digits(const char* start, std::uint64_t& digits) noexcept {
-  digits = 0;
-  const char* p = start;
+  digits = static_cast<std::uint64_t>(*start - '0');
+  const char* p = start + 1;
   for (; is_digit(*p) && p - start < kShortDigits; ++p)
     digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
   return p;
@@ -166,8 +166,8 @@ inline const char* read_short_fraction(const char* start, const char* dot, std::
 // '1e', '+', '5'; a second "." ends the number. A number longer than 127 characters, which no
 // token can hold, is given the value 0.
 inline NumberReading read_number(const char* start) noexcept {
-  std::uint64_t digits = 0;
-  const char* p = read_short_digits(start, digits);
+  std::uint64_t digits = 0;  // none before a leading "."
+  const char* p = *start == '.' ? start : read_short_digits(start, digits);
   if (!kContinuesNumber[static_cast<unsigned char>(*p)])
     return {p, TokenKind::integer_literal, short_integer_value(digits)};
   if (double x = 0.0; *p == '.') {
