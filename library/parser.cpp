@@ -528,11 +528,11 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
   // At most one operator waits per level in each frame, above the frame's floor.
   std::array<QuickPending, 5 * (kQuickFrames + 1)> pending;
   std::array<QuickFrame, kQuickFrames + 1> frames;
-  pending[0] = {{}, nullptr, kFrameFloor};
+  pending[0].level = kFrameFloor;      // a floor's operand and place are never read
   QuickPending* top = pending.data();  // the operator waiting innermost
   std::size_t open = 0;                // the innermost frame
-  frames[0] = {FrameKind::text, false, 0, 0};
-  int depth = 0;  // levels of nesting, counted as the full pass counts them
+  frames[0].kind = FrameKind::text;    // the text's frame never ends as the others do
+  int depth = 0;                       // levels of nesting, counted as the full pass counts them
   const char* p = text;
   // A failure is decided here only where the full pass would have read exactly the same
   // tokens up to it.
