@@ -154,6 +154,13 @@ constexpr std::array<std::int8_t, 256> make_levels() {
 }
 constexpr std::array<std::int8_t, 256> kLevels = make_levels();
 
+// Whether c starts a name or a number, whose scanning the full pass may fail or create a
+// variable with.
+constexpr bool starts_long_token(char c) noexcept {
+  const CharClass k = kCharClasses[static_cast<unsigned char>(c)];
+  return k == CharClass::letter || k == CharClass::digit || k == CharClass::dot;
+}
+
 // kLevels for the character after an operand, with blanks and the first characters of names
 // and numbers told apart from the other characters that are no operators.
 constexpr int kBlankAfterOperand = -2;
@@ -163,8 +170,7 @@ constexpr std::array<std::int8_t, 256> kAfterOperand = [] {
   for (std::size_t c = 0; c < 256; ++c) {
     const CharClass k = kCharClasses[c];
     if (k == CharClass::blank) after[c] = kBlankAfterOperand;
-    if (k == CharClass::letter || k == CharClass::digit || k == CharClass::dot)
-      after[c] = kTokenAfterOperand;
+    if (starts_long_token(static_cast<char>(c))) after[c] = kTokenAfterOperand;
   }
   return after;
 }();
@@ -338,8 +344,6 @@ namespace {
 // Each open group, call or assignment is one level of nesting, and so is each sign before an
 // operand, until the operand ends.
 constexpr std::size_t kQuickFrames = kMaxNesting;
-// Longer names and numbers are left to the full pass, which checks them against token_text.
-constexpr std::ptrdiff_t kQuickTokenLength = kTokenTextSize - 2;
 
 // What an open frame is waiting for: the end of the text, a ")" or the end of an assignment.
 enum class FrameKind : std::uint8_t { text, group, call, assignment };
@@ -388,13 +392,6 @@ class QuickVariables {
   unsigned replaced_ = 0;
 };
 
-// Whether c starts a name or a number, whose scanning the full pass may fail or create a
-// variable with.
-bool starts_long_token(char c) noexcept {
-  const CharClass k = class_of(c);
-  return k == CharClass::letter || k == CharClass::digit || k == CharClass::dot;
-}
-
 // What the full pass's scanning of the name or number at p does besides reading it.
 enum class ScanEffect : std::uint8_t {
   none,        // nothing: a number or a known name that fits a token
@@ -432,14 +429,14 @@ struct StringOperand {
   const char* end;
 };
 
-// The string call whose name ends at p, which may nest room levels. Out of line, and with
+// The string call whose name ends at p, which may take room levels. Out of line, and with
 // nothing passed by reference, so that the usual operands keep their registers.
 [[gnu::noinline]] StringOperand read_string_operand(const QuickVariables& values,
                                                     const VariableStore& variables,
                                                     StringFunctionMatch f, const char* p,
                                                     int room) noexcept {
   char text[kStringBufferSize];
-  if (room < 1 || !read_string_call_quickly(variables, p, f, room - 1, text)) return {false, {}, p};
+  if (!read_string_call_quickly(variables, p, f, room, text)) return {false, {}, p};
   const std::string_view result(text);
   if (f.kind == TokenKind::length_function)
     return {true, Value::of_integer(static_cast<std::int32_t>(result.size())), p};

@@ -18,9 +18,7 @@ namespace {
 // Copies the spelling of the token that starts at the cursor and ends at `end` into
 // token_text, and moves the cursor past it. The caller has checked that it fits.
 void take_spelling(Scanner& sc, const char* end) noexcept {
-  const auto length = static_cast<std::size_t>(end - sc.cursor);
-  for (std::size_t i = 0; i < length; ++i) sc.token_text[i] = sc.cursor[i];
-  sc.token_text[length] = '\0';
+  copy_spelling(sc.cursor, end, sc.token_text);
   sc.cursor = end;
 }
 
@@ -55,8 +53,9 @@ const char* append_digits(const char* p, std::uint64_t& mantissa) noexcept {
 // double of the full conversion. False for anything else.
 bool exact_value(std::uint64_t mantissa, std::ptrdiff_t digits, std::ptrdiff_t scale,
                  double& x) noexcept {
-  if (digits == 0 || digits > kMantissaDigits || mantissa > kExactMantissa || scale < -22 ||
-      scale > 22)
+  constexpr auto kMaxScale = static_cast<std::ptrdiff_t>(kExactPowersOfTen.size()) - 1;
+  if (digits == 0 || digits > kMantissaDigits || mantissa > kExactMantissa || scale < -kMaxScale ||
+      scale > kMaxScale)
     return false;
   const auto m = static_cast<double>(mantissa);
   x = scale < 0 ? m / kExactPowersOfTen[static_cast<std::size_t>(-scale)]

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "value.h"
@@ -33,6 +34,9 @@ constexpr TokenKind punctuation(char c) noexcept {
 }
 
 inline constexpr std::size_t kTokenTextSize = 128;
+// The quick pass takes names and numbers up to this long; longer ones are left to the full
+// pass, which checks them against token_text.
+inline constexpr std::ptrdiff_t kQuickTokenLength = kTokenTextSize - 2;
 
 // The character lookahead is the byte under the cursor: peeking reads it, advancing steps past
 // it. The terminating NUL is never stepped past, so no read goes beyond the text.
@@ -45,6 +49,13 @@ struct Scanner {
   std::size_t token_start = 0;                  // offset of the lookahead token's first byte
   char token_text[kTokenTextSize]{};            // spelling of the last identifier or number scanned
 };
+
+// Copies the spelling from start to end into text, which has room for it, and ends it.
+inline void copy_spelling(const char* start, const char* end, char* text) noexcept {
+  const auto length = static_cast<std::size_t>(end - start);
+  std::memcpy(text, start, length);
+  text[length] = '\0';
+}
 
 // Installs the text as the character source, with nothing read from it yet.
 inline void set_char_source(Scanner& scanner, const char* text) noexcept {

@@ -43,9 +43,10 @@ char* lower_case(char* s) {
   return s;
 }
 
-// Zeroes the result buffer and puts text into it; the caller has checked that it fits.
+// Zeroes the result buffer, all of it, and puts text into it; the caller has checked that it
+// fits.
 char* write_result(char* result, const char* text, std::size_t length) {
-  std::memset(result, 0, kStringBufferSize - 1);
+  std::memset(result, 0, kStringBufferSize);
   std::memcpy(result, text, length);
   return result;
 }
@@ -173,47 +174,39 @@ char* parse_string_argument(EvaluationState& state) {
   return text;
 }
 
-// Tokens longer than this are left to the full pass, which checks them against token_text.
-constexpr std::ptrdiff_t kQuickSpelling = kTokenTextSize - 2;
-
-// Copies the spelling from start to end into text and moves p past it.
-void copy_spelling(const char*& p, const char* start, const char* end, char* text) {
-  const auto length = static_cast<std::size_t>(end - start);
-  std::memcpy(text, start, length);
-  text[length] = '\0';
-  p = end;
-}
-
 bool read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
                        int room, char* text);
 
 // A string argument as parse_string_argument takes it, into text: the spelling of a name or a
 // number, or the text of a nested call. False where the argument is anything else, or scanning
-// it would do more than read it (a new name is stored), or nesting needs more than room levels.
+// it would do more than read it (a new name is stored), or a nested call needs more than room
+// levels.
 bool read_argument_quickly(const VariableStore& variables, const char*& p, int room, char* text) {
   p = skip_blanks(p);
   const char* start = p;
   const CharClass k = class_of(*p);
   if (k == CharClass::digit || k == CharClass::dot) {
     const char* end = read_number(p).end;
-    if (end - start > kQuickSpelling) return false;
-    copy_spelling(p, start, end, text);
+    if (end - start > kQuickTokenLength) return false;
+    copy_spelling(start, end, text);
+    p = end;
     return true;
   }
   if (k != CharClass::letter) return false;
   std::uint64_t head = 0;
   const char* end = read_name(p, head);
-  if (end - start > kQuickSpelling) return false;
+  if (end - start > kQuickTokenLength) return false;
   const std::string_view name(start, static_cast<std::size_t>(end - start));
   if (find_numeric_function(name, head) < 0) {
     const StringFunctionMatch f = find_string_function(name, head);
     if (f.row >= 0 && f.kind != TokenKind::length_function) {
       p = end;
-      return room > 0 && read_call_quickly(variables, p, f, room - 1, text);
+      return read_call_quickly(variables, p, f, room, text);
     }
     if (f.row < 0 && find_variable(variables, name, head) < 0) return false;
   }
-  copy_spelling(p, start, end, text);
+  copy_spelling(start, end, text);
+  p = end;
   return true;
 }
 
@@ -225,11 +218,12 @@ bool take(const char*& p, char c) {
   return true;
 }
 
-// The call of f, whose name ends at p, as parse_call_text makes it, into text. False wherever
-// the full pass would fail, and where read_argument_quickly leaves an argument to it.
+// The call of f, whose name ends at p, as parse_call_text makes it, into text; the call itself
+// is one of the room levels. False wherever the full pass would fail, and where
+// read_argument_quickly leaves an argument to it.
 bool read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
                        int room, char* text) {
-  if (!take(p, '(') || !read_argument_quickly(variables, p, room, text)) return false;
+  if (--room < 0 || !take(p, '(') || !read_argument_quickly(variables, p, room, text)) return false;
   const auto row = static_cast<std::size_t>(f.row);
   if (f.kind == TokenKind::case_function || f.kind == TokenKind::length_function) {
     if (!take(p, ')')) return false;
@@ -237,9 +231,7 @@ bool read_call_quickly(const VariableStore& variables, const char*& p, StringFun
     return true;
   }
   if (!take(p, ',')) return false;
-  // The handlers zero all but the last byte, which the shared buffer always has zero.
   char result[kStringBufferSize];
-  result[kStringBufferSize - 1] = '\0';
   if (f.kind == TokenKind::join_function) {
     char second[kStringBufferSize];
     if (!read_argument_quickly(variables, p, room, second) || !take(p, ')') ||
@@ -249,7 +241,7 @@ bool read_call_quickly(const VariableStore& variables, const char*& p, StringFun
     p = skip_blanks(p);
     if (!is_digit(*p)) return false;
     const NumberReading count = read_number(p);
-    if (count.end - p > kQuickSpelling || count.value.kind != Kind::integer ||
+    if (count.end - p > kQuickTokenLength || count.value.kind != Kind::integer ||
         count.value.integer > kMaxCount)
       return false;
     p = count.end;

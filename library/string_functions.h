@@ -35,9 +35,9 @@ inline constexpr int kQuickStringNesting = 16;
 
 // For the quick pass: the call of f whose name ends at p, read straight from the characters, its
 // text into text (for len, its argument's). Its arguments must be names and numbers whose
-// scanning only reads them, or such calls nested at most `room` levels deeper, and a count must
-// be an integer literal. p is moved past its ")". False, for the full pass, for any other call
-// and for a call that fails.
+// scanning only reads them, or such calls nested in it, and a count must be an integer literal.
+// The call and each call nested in it take one of `room` levels. p is moved past its ")".
+// False, for the full pass, for any other call and for a call that fails.
 bool read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
                               int room, char (&text)[kStringBufferSize]) noexcept;
 

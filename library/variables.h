@@ -28,11 +28,11 @@ struct VariableSlot {
 
 // The slot of each name is remembered in a bucket picked by its head, so that a name is
 // usually found with one probe; a bucket keeps the name stored last among those it gets.
-inline constexpr std::size_t kVariableBuckets = 64;
+inline constexpr int kVariableBucketBits = 6;
+inline constexpr std::size_t kVariableBuckets = std::size_t{1} << kVariableBucketBits;
 constexpr std::size_t variable_bucket(std::uint64_t head) noexcept {
-  return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15u) >> 58);
+  return static_cast<std::size_t>((head * 0x9E3779B97F4A7C15u) >> (64 - kVariableBucketBits));
 }
-static_assert(kVariableBuckets == std::size_t{1} << 6, "variable_bucket picks one of 64");
 
 using VariableSlots = std::array<VariableSlot, kVariableCapacity + 1>;
 using VariableBuckets = std::array<std::int8_t, kVariableBuckets>;
