@@ -63,6 +63,16 @@ constexpr std::array<NumericFunctionRow, 20> kNumericFunctions{{
     {"rand", ArgConversion::real, random_scaled}, {"rnd", ArgConversion::real, random_scaled},
 }};
 
+static_assert(
+    [] {
+      for (std::size_t row = 0; row < kNumericFunctions.size(); ++row) {
+        const bool random = kNumericFunctions[row].handler == random_scaled;
+        if (random != (row >= static_cast<std::size_t>(kFirstRandomRow))) return false;
+      }
+      return true;
+    }(),
+    "the rows from kFirstRandomRow on, and only they, draw from the generator");
+
 thread_local std::uint32_t random_state = 1;
 
 }  // namespace
@@ -70,10 +80,6 @@ thread_local std::uint32_t random_state = 1;
 int find_numeric_function(std::string_view name, std::uint64_t head) noexcept {
   static constexpr NameIndex index = make_name_index(kNumericFunctions);
   return lookup_name(index, head, name.size());
-}
-
-bool draws_random(int row) noexcept {
-  return kNumericFunctions[static_cast<std::size_t>(row)].handler == random_scaled;
 }
 
 Value apply_numeric_function(int row, Value argument) noexcept {

@@ -629,9 +629,7 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
         right = apply_arithmetic(*left.at, left.left, right);
         if (right.kind == Kind::failed) return fail(static_cast<ErrorCode>(right.integer), left.at);
       }
-      if (kind == FrameKind::assignment && level < kAdditiveLevel) {
-        values.set(frames[open].target, right);  // the token stays for the enclosing frame
-      } else if (level != kNotAnOperator) {
+      if (level >= kAdditiveLevel || (level == kCommaLevel && kind != FrameKind::assignment)) {
         *++top = {right, p, level};
         p = skip_blanks(p + 1);
         // The usual operand, a short integer right after its operator, is read here.
@@ -642,6 +640,8 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
         right = short_integer_value(digits);
         p = end;
         continue;
+      } else if (kind == FrameKind::assignment) {
+        values.set(frames[open].target, right);  // the token stays for the enclosing frame
       } else if (*p == ')' && kind != FrameKind::text) {
         ++p;
         if (kind == FrameKind::call) right = apply_numeric_function(frames[open].target, right);
