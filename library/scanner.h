@@ -163,9 +163,8 @@ inline constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 // and gives the very double of the full conversion.
 inline const char* read_short_fraction(const char* start, const char* dot, std::uint64_t digits,
                                        double& x) noexcept {
-  const std::ptrdiff_t room = kMantissaDigits - (dot - start);
   const char* p = dot + 1;
-  for (; is_digit(*p) && p - dot <= room; ++p)
+  for (; is_digit(*p) && p - start <= kMantissaDigits; ++p)
     digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
   if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 || digits > kExactMantissa)
     return nullptr;
