@@ -298,10 +298,8 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
     }
     default: {
       VariableStore quick_store = before;
-      std::size_t offset = 0;
-      const vorma::Value value = vorma::evaluate_quickly(quick_store, c_text, offset);
-      const bool decided = !vorma::left_to_full_pass(value);
-      const vorma::EvalResult quick{value, offset};
+      vorma::EvalResult quick{};
+      const bool decided = vorma::evaluate_quickly(quick_store, c_text, quick);
       const vorma::EvalResult r = vorma::evaluate_text_fully(c_text);
       if (decided) check_quick_pass(quick, quick_store, r, text);
       check_result(r, text);

@@ -99,11 +99,8 @@ namespace {
 EvalResult evaluate_locked(const char* text, bool quick_first) {
   const StateLock lock;
   const char* source = text != nullptr ? text : "";
-  if (quick_first) {
-    std::size_t offset = 0;
-    const Value v = evaluate_quickly(g_state.variables, source, offset);
-    if (!left_to_full_pass(v)) return {v, offset};
-  }
+  if (EvalResult quick{}; quick_first && evaluate_quickly(g_state.variables, source, quick))
+    return quick;
   set_char_source(g_state.scanner, source);
   return evaluate(g_state);
 }

@@ -512,16 +512,16 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
 
 // A failure decided by the quick pass; the assignments completed before it stay, as they do in
 // the full pass.
-[[gnu::noinline]] Value quick_failure(std::size_t& error_offset, ErrorCode code,
-                                      std::size_t offset) noexcept {
-  error_offset = offset;
-  return Value::failure(static_cast<int>(code));
+[[gnu::noinline]] bool quick_failure(EvalResult& result, ErrorCode code,
+                                     std::size_t offset) noexcept {
+  result = {Value::failure(static_cast<int>(code)), offset};
+  return true;
 }
 
 // The quick pass itself. When it leaves a text to the full pass, evaluate_quickly undoes the
 // assignments it has made.
-Value decide_quickly(const VariableStore& variables, QuickVariables& values, const char* text,
-                     std::size_t& error_offset) noexcept {
+bool decide_quickly(const VariableStore& variables, QuickVariables& values, const char* text,
+                    EvalResult& result) noexcept {
   // At most one operator waits per level in each frame, above the frame's floor.
   std::array<QuickPending, 5 * (kQuickFrames + 1)> pending;
   std::array<QuickFrame, kQuickFrames + 1> frames;
@@ -534,7 +534,7 @@ Value decide_quickly(const VariableStore& variables, QuickVariables& values, con
   // A failure is decided here only where the full pass would have read exactly the same
   // tokens up to it.
   const auto fail = [&](ErrorCode code, const char* at) {
-    return quick_failure(error_offset, code, static_cast<std::size_t>(at - text));
+    return quick_failure(result, code, static_cast<std::size_t>(at - text));
   };
   FrameKind kind = FrameKind::text;  // the innermost frame's
   // The frame whose "(" or "=" is just before p, unless it is one level too deep.
@@ -574,7 +574,7 @@ Value decide_quickly(const VariableStore& variables, QuickVariables& values, con
         end = real_end;
       } else {
         const NumberReading number = read_long_number(p, end, digits);
-        if (number.end - p > kQuickTokenLength) return kLeftToFullPass;
+        if (number.end - p > kQuickTokenLength) return false;
         right = number.value;
         end = number.end;
       }
@@ -593,7 +593,7 @@ Value decide_quickly(const VariableStore& variables, QuickVariables& values, con
             return fail(ErrorCode::buffer_overflow, p - 1);
           continue;
         case NameOperand::failure: return fail(code, p);
-        case NameOperand::undecided: return kLeftToFullPass;
+        case NameOperand::undecided: return false;
       }
     } else if (*p == '(') {
       ++p;
@@ -620,7 +620,7 @@ Value decide_quickly(const VariableStore& variables, QuickVariables& values, con
         switch (scan_effect(variables, p)) {
           case ScanEffect::none: break;
           case ScanEffect::store_full: return fail(ErrorCode::too_many_variables, p);
-          case ScanEffect::unknown: return kLeftToFullPass;
+          case ScanEffect::unknown: return false;
         }
         level = kNotAnOperator;
       }
@@ -647,7 +647,8 @@ Value decide_quickly(const VariableStore& variables, QuickVariables& values, con
         if (kind == FrameKind::call) right = apply_numeric_function(frames[open].target, right);
       } else if (kind == FrameKind::text) {
         if (*p != '\0') return fail(ErrorCode::end_of_input_expected, p);
-        return right;
+        result = {right, 0};
+        return true;
       } else {
         return fail(kind == FrameKind::call ? ErrorCode::function_parenthesis_expected
                                             : ErrorCode::right_parenthesis_expected,
@@ -664,12 +665,11 @@ Value decide_quickly(const VariableStore& variables, QuickVariables& values, con
 
 }  // namespace
 
-Value evaluate_quickly(VariableStore& variables, const char* text,
-                       std::size_t& error_offset) noexcept {
+bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept {
   QuickVariables values(variables);
-  const Value v = decide_quickly(variables, values, text, error_offset);
-  if (left_to_full_pass(v)) values.undo();
-  return v;
+  if (decide_quickly(variables, values, text, result)) return true;
+  values.undo();
+  return false;
 }
 
 }  // namespace vorma

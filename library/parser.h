@@ -1,14 +1,13 @@
 // The parser: recursive descent with one token of lookahead that evaluates as it parses.
 #pragma once
 
-#include <cstddef>
-
 #include "value.h"
 
 namespace vorma {
 
 struct EvaluationState;
 struct VariableStore;
+struct EvalResult;
 
 // How deeply parentheses, unary signs, calls and assignments may nest. Each level is a few
 // stack frames; the deepest accepted text stays well within 256 KiB of stack.
@@ -22,23 +21,14 @@ void leave_level(EvaluationState& state) noexcept;
 // comma = additive { "," additive }, the lowest level of the grammar.
 Value parse_comma(EvaluationState& state);
 
-// What the quick pass returns for a text it leaves to the full pass: a failure without a code,
-// which no text gives.
-inline constexpr Value kLeftToFullPass = Value::failure(0);
-inline bool left_to_full_pass(Value v) noexcept { return v.kind == Kind::failed && v.integer == 0; }
-
 // A pass over the usual texts straight from the characters, with no tokens and no abort point:
 // numbers, operators, signs, parentheses (nested up to kMaxNesting), the numeric functions but
 // rand and rnd, the variables already stored and assignments to them, and string calls that
-// read_string_call_quickly takes. It decides a text, returning the value and leaving the
-// variables that the full pass would give (a failure carries its code, and its offset goes to
-// error_offset), or returns kLeftToFullPass having changed nothing; the full pass, which knows
+// read_string_call_quickly takes. It decides a text, with the result and the variables that the
+// full pass would give, or returns false having changed nothing; the full pass, which knows
 // every rule, then takes the text from its start. A text is left to the full pass where it
 // holds anything else, and where it fails after a name that would be stored or an overlong
 // name or number, which the full pass would scan first.
-// The value comes back in registers: a result written to memory field by field and read back
-// at once as a whole makes the processor wait for the stores.
-Value evaluate_quickly(VariableStore& variables, const char* text,
-                       std::size_t& error_offset) noexcept;
+bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept;
 
 }  // namespace vorma

@@ -45,10 +45,8 @@ struct BothWays {
 
 inline BothWays evaluate_both_ways(const char* text) {
   vorma::VariableStore quick_store = vorma::variables_snapshot();
-  std::size_t offset = 0;
-  const vorma::Value value = vorma::evaluate_quickly(quick_store, text, offset);
-  const bool decided = !vorma::left_to_full_pass(value);
-  const vorma::EvalResult quick{value, offset};
+  vorma::EvalResult quick{};
+  const bool decided = vorma::evaluate_quickly(quick_store, text, quick);
   const vorma::EvalResult full = vorma::evaluate_text_fully(text);
   if (decided) expect_quick_pass_agrees(quick, quick_store, full, vorma::variables_snapshot());
   return {full, decided};
