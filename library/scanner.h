@@ -131,13 +131,17 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
 // Up to this many decimal digits always make an exact double.
 inline constexpr std::ptrdiff_t kShortDigits = 15;
 
+// The value of the digit c, read as an unsigned byte so that no sign is extended.
+inline std::uint64_t digit_value(char c) noexcept {
+  return static_cast<std::uint64_t>(static_cast<unsigned char>(c) - unsigned{'0'});
+}
+
 // The leading digits of a number that starts with a digit, at most kShortDigits of them:
 // their value goes to digits, and the character after them is returned.
 inline const char* read_short_digits(const char* start, std::uint64_t& digits) noexcept {
-  digits = static_cast<std::uint64_t>(*start - '0');
+  digits = digit_value(*start);
   const char* p = start + 1;
-  for (; is_digit(*p) && p - start < kShortDigits; ++p)
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  for (; is_digit(*p) && p - start < kShortDigits; ++p) digits = digits * 10 + digit_value(*p);
   return p;
 }
 
@@ -165,8 +169,7 @@ inline const char* read_short_fraction(const char* start, const char* dot, std::
                                        double& x) noexcept {
   const char* p = dot + 1;
   // At most kMantissaDigits characters from the start, the "." among them.
-  for (; is_digit(*p) && p - start <= kMantissaDigits; ++p)
-    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  for (; is_digit(*p) && p - start <= kMantissaDigits; ++p) digits = digits * 10 + digit_value(*p);
   if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 || digits > kExactMantissa)
     return nullptr;
   x = static_cast<double>(digits) / kExactPowersOfTen[static_cast<std::size_t>(p - dot - 1)];
