@@ -99,10 +99,13 @@ namespace {
 EvalResult evaluate_locked(const char* text, bool quick_first) {
   const StateLock lock;
   const char* source = text != nullptr ? text : "";
-  if (EvalResult quick{}; quick_first && evaluate_quickly(g_state.variables, source, quick))
-    return quick;
+  // One result, built in the caller's place: a copy of it, read back as one wide load right
+  // after the quick pass has stored it field by field, would wait for those stores.
+  EvalResult result{};
+  if (quick_first && evaluate_quickly(g_state.variables, source, result)) return result;
   set_char_source(g_state.scanner, source);
-  return evaluate(g_state);
+  result = evaluate(g_state);
+  return result;
 }
 
 }  // namespace
