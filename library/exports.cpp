@@ -129,11 +129,13 @@ void reset_state() {
 
 namespace {
 
+// Reads each field on its own, as the quick pass stored it: one wide load of the kind and the
+// integer together would wait for both stores.
 double value_of(const char* text) {
-  const vorma::Value v = vorma::evaluate_text(text).value;
-  switch (v.kind) {
-    case vorma::Kind::integer: return static_cast<double>(v.integer);
-    case vorma::Kind::real: return v.real;
+  const vorma::EvalResult r = vorma::evaluate_text(text);
+  switch (r.value.kind) {
+    case vorma::Kind::integer: return static_cast<double>(r.value.integer);
+    case vorma::Kind::real: return r.value.real;
     case vorma::Kind::failed: break;
   }
   return 0.0;
