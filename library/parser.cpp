@@ -629,6 +629,8 @@ bool decide_quickly(const VariableStore& variables, QuickVariables& values, cons
         right = apply_arithmetic(*left.at, left.left, right);
         if (right.kind == Kind::failed) return fail(static_cast<ErrorCode>(right.integer), left.at);
       }
+      // An operator waits for its right operand; only a comma or the end of the operand's
+      // tokens can end an assignment.
       if (level >= kAdditiveLevel || (level == kCommaLevel && kind != FrameKind::assignment)) {
         *++top = {right, p, level};
         p = skip_blanks(p + 1);
