@@ -63,15 +63,21 @@ constexpr std::array<NumericFunctionRow, 20> kNumericFunctions{{
     {"rand", ArgConversion::real, random_scaled}, {"rnd", ArgConversion::real, random_scaled},
 }};
 
+// rand and rnd, which draw from the random generator, are the table's last rows, from this
+// one on; a row is told by its index alone.
+constexpr std::size_t kFirstRandomRow = [] {
+  std::size_t first = kNumericFunctions.size();
+  while (first > 0 && kNumericFunctions[first - 1].handler == random_scaled) --first;
+  return first;
+}();
 static_assert(
     [] {
-      for (std::size_t row = 0; row < kNumericFunctions.size(); ++row) {
-        const bool random = kNumericFunctions[row].handler == random_scaled;
-        if (random != (row >= static_cast<std::size_t>(kFirstRandomRow))) return false;
+      for (std::size_t row = 0; row < kFirstRandomRow; ++row) {
+        if (kNumericFunctions[row].handler == random_scaled) return false;
       }
       return true;
     }(),
-    "the rows from kFirstRandomRow on, and only they, draw from the generator");
+    "the functions that draw from the generator are the table's last rows");
 
 thread_local std::uint32_t random_state = 1;
 
@@ -81,6 +87,8 @@ int find_numeric_function(std::string_view name, std::uint64_t head) noexcept {
   static constexpr NameIndex index = make_name_index(kNumericFunctions);
   return lookup_name(index, head, name.size());
 }
+
+bool draws_random(int row) noexcept { return static_cast<std::size_t>(row) >= kFirstRandomRow; }
 
 Value apply_numeric_function(int row, Value argument) noexcept {
   const NumericFunctionRow& f = kNumericFunctions[static_cast<std::size_t>(row)];

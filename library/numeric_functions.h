@@ -12,9 +12,8 @@ namespace vorma {
 // head is the name_head of name.
 int find_numeric_function(std::string_view name, std::uint64_t head) noexcept;
 
-// rand and rnd, which draw from the random generator, are the table's last rows.
-inline constexpr int kFirstRandomRow = 18;
-inline bool draws_random(int row) noexcept { return row >= kFirstRandomRow; }
+// Whether the row's function draws from the random generator (rand and rnd do).
+bool draws_random(int row) noexcept;
 
 // Converts the argument as the row asks and calls its handler.
 Value apply_numeric_function(int row, Value argument) noexcept;

@@ -42,9 +42,9 @@ TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint
 const char* append_digits(const char* p, std::uint64_t& mantissa) noexcept {
   // Two at a time: the character after a digit is never beyond the text's terminator.
   for (; is_digit(p[0]) && is_digit(p[1]); p += 2) {
-    mantissa = mantissa * 100 + static_cast<std::uint64_t>((p[0] - '0') * 10 + (p[1] - '0'));
+    mantissa = mantissa * 100 + digit_value(p[0]) * 10 + digit_value(p[1]);
   }
-  if (is_digit(*p)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  if (is_digit(*p)) mantissa = mantissa * 10 + digit_value(*p++);
   return p;
 }
 
@@ -113,7 +113,8 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
     if (negative) ++p;
     std::ptrdiff_t exponent = 0;  // held below a bound far beyond any exact power
     for (; is_digit(*p); ++p) {
-      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+      if (exponent < 100000)
+        exponent = exponent * 10 + static_cast<std::ptrdiff_t>(digit_value(*p));
     }
     scale += negative ? -exponent : exponent;
   }
