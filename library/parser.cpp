@@ -436,10 +436,10 @@ struct StringOperand {
                                                     StringFunctionMatch f, const char* p,
                                                     int room) noexcept {
   char text[kStringBufferSize];
-  if (!read_string_call_quickly(variables, p, f, room, text)) return {false, {}, p};
-  const std::string_view result(text);
-  if (f.kind == TokenKind::length_function)
-    return {true, Value::of_integer(static_cast<std::int32_t>(result.size())), p};
+  const int length = read_string_call_quickly(variables, p, f, room, text);
+  if (length < 0) return {false, {}, p};
+  if (f.kind == TokenKind::length_function) return {true, Value::of_integer(length), p};
+  const std::string_view result(text, static_cast<std::size_t>(length));
   // The text names the variable whose value the call gives; a new one would be stored.
   const int slot = find_variable(variables, result, name_head(result));
   if (slot < 0) return {false, {}, p};

@@ -12,11 +12,12 @@
 namespace vorma {
 namespace {
 
-// Handlers of one string; they change it in place and return it.
-using CaseHandler = char* (*)(char*);
-// Handlers of a string and a count from 0 to 64; they write `result`, a buffer of
-// kStringBufferSize bytes.
-using CountHandler = char* (*)(char* result, const char*, std::size_t);
+// Every handler writes its text into `out`, a buffer of kStringBufferSize bytes, ends it with a
+// NUL and returns its length. Its string argument may be out itself.
+// Handlers of one string, which keep its length.
+using CaseHandler = std::size_t (*)(char* out, std::string_view);
+// Handlers of a string and a count from 0 to 64.
+using CountHandler = std::size_t (*)(char* out, std::string_view, std::size_t);
 
 struct CaseFunctionRow {
   std::string_view name;
@@ -29,59 +30,63 @@ struct CountFunctionRow {
 
 inline constexpr std::int32_t kMaxCount = 64;
 
-char* upper_case(char* s) {
-  for (char* p = s; *p != '\0'; ++p) {
-    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+std::size_t upper_case(char* out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return s;
+  out[s.size()] = '\0';
+  return s.size();
 }
 
-char* lower_case(char* s) {
-  for (char* p = s; *p != '\0'; ++p) {
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+std::size_t lower_case(char* out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return s;
+  out[s.size()] = '\0';
+  return s.size();
 }
 
-// Zeroes the result buffer, all of it, and puts text into it; the caller has checked that it
-// fits.
-char* write_result(char* result, const char* text, std::size_t length) {
-  std::memset(result, 0, kStringBufferSize);
-  std::memcpy(result, text, length);
-  return result;
-}
-
-// first and then second in result, or null where that would not fit: a result that would not
-// fit is an error, never a silently shortened name. The second text may itself be the result
-// buffer, so it is copied aside first.
-char* join(char* result, const char* first, const char* second) {
-  char aside[kStringBufferSize];
-  std::strcpy(aside, second);
-  const std::size_t first_length = std::strlen(first);
-  const std::size_t second_length = std::strlen(aside);
-  if (first_length + second_length >= kStringBufferSize) return nullptr;
-  write_result(result, first, first_length);
-  std::memcpy(result + first_length, aside, second_length);
-  return result;
+// The part of s of `length` bytes from `from` on.
+std::size_t part(char* out, std::string_view s, std::size_t from, std::size_t length) {
+  std::memmove(out, s.data() + from, length);
+  out[length] = '\0';
+  return length;
 }
 
 // The last count characters of s.
-char* right_part(char* result, const char* s, std::size_t count) {
-  const std::size_t length = std::strlen(s);
-  const std::size_t kept = std::min(count, length);
-  return write_result(result, s + (length - kept), kept);
+std::size_t right_part(char* out, std::string_view s, std::size_t count) {
+  const std::size_t kept = std::min(count, s.size());
+  return part(out, s, s.size() - kept, kept);
 }
 
 // The first count characters of s.
-char* left_part(char* result, const char* s, std::size_t count) {
-  return write_result(result, s, std::min(count, std::strlen(s)));
+std::size_t left_part(char* out, std::string_view s, std::size_t count) {
+  return part(out, s, 0, std::min(count, s.size()));
 }
 
 // count copies of the first character of s (none when s is empty).
-char* repeated(char* result, const char* s, std::size_t count) {
-  write_result(result, "", 0);
-  std::memset(result, s[0], count);
-  return result;
+std::size_t repeated(char* out, std::string_view s, std::size_t count) {
+  if (s.empty()) count = 0;
+  if (count > 0) std::memset(out, s[0], count);
+  out[count] = '\0';
+  return count;
+}
+
+// The length of a joined text that would not fit: a result that would not fit is an error,
+// never a silently shortened name.
+inline constexpr std::size_t kJoinTooLong = kStringBufferSize;
+
+// first and then second in out, or kJoinTooLong where that would not fit. Either text, but not
+// both, may be out itself: second is put in place before first.
+std::size_t join(char* out, std::string_view first, std::string_view second) {
+  const std::size_t length = first.size() + second.size();
+  if (length >= kStringBufferSize) return kJoinTooLong;
+  std::memmove(out + first.size(), second.data(), second.size());
+  std::memmove(out, first.data(), first.size());
+  out[length] = '\0';
+  return length;
 }
 
 // Row indexes are token values: keep the order of each table.
@@ -137,9 +142,9 @@ char* parse_call_text(EvaluationState& state, TokenKind kind) {
   consume_token(state.scanner);
   if (kind == TokenKind::case_function || kind == TokenKind::length_function) {
     expect(state, ')', ErrorCode::function_parenthesis_expected);
-    return kind == TokenKind::case_function
-               ? kCaseFunctions[static_cast<std::size_t>(row)].handler(first)
-               : first;
+    if (kind == TokenKind::case_function)
+      kCaseFunctions[static_cast<std::size_t>(row)].handler(first, first);
+    return first;
   }
   char first_copy[kStringBufferSize];
   std::strcpy(first_copy, first);
@@ -149,16 +154,17 @@ char* parse_call_text(EvaluationState& state, TokenKind kind) {
     char* second = parse_string_argument(state);
     consume_token(state.scanner);
     expect(state, ')', ErrorCode::function_parenthesis_expected);
-    char* joined = join(state.strings.result, first_copy, second);
-    if (joined == nullptr) raise_error(state, ErrorCode::buffer_overflow);
-    return joined;
+    if (join(state.strings.result, first_copy, second) == kJoinTooLong)
+      raise_error(state, ErrorCode::buffer_overflow);
+    return state.strings.result;
   }
   const Value count = parse_comma(state);
   if (count.kind != Kind::integer || count.integer < 0 || count.integer > kMaxCount)
     raise_error(state, ErrorCode::function_parenthesis_expected);
   expect(state, ')', ErrorCode::function_parenthesis_expected);
-  return kCountFunctions[static_cast<std::size_t>(row)].handler(
-      state.strings.result, first_copy, static_cast<std::size_t>(count.integer));
+  kCountFunctions[static_cast<std::size_t>(row)].handler(state.strings.result, first_copy,
+                                                         static_cast<std::size_t>(count.integer));
+  return state.strings.result;
 }
 
 // A nested case, join or count call gives its text; any other token (len included) gives
@@ -174,40 +180,39 @@ char* parse_string_argument(EvaluationState& state) {
   return text;
 }
 
-bool read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                       int room, char* text);
+int read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                      int room, char* text);
 
-// A string argument as parse_string_argument takes it, into text: the spelling of a name or a
-// number, or the text of a nested call. False where the argument is anything else, or scanning
-// it would do more than read it (a new name is stored), or a nested call needs more than room
-// levels.
-bool read_argument_quickly(const VariableStore& variables, const char*& p, int room, char* text) {
+// A string argument as parse_string_argument takes it: the spelling of a name or a number,
+// where it stands in the text, or the text of a nested call, in buffer. False where the
+// argument is anything else, or scanning it would do more than read it (a new name is stored),
+// or a nested call needs more than room levels.
+bool read_argument_quickly(const VariableStore& variables, const char*& p, int room, char* buffer,
+                           std::string_view& argument) {
   p = skip_blanks(p);
   const char* start = p;
   const CharClass k = class_of(*p);
   if (k == CharClass::digit || k == CharClass::dot) {
-    const char* end = read_number(p).end;
-    if (end - start > kQuickTokenLength) return false;
-    copy_spelling(start, end, text);
-    p = end;
-    return true;
-  }
-  if (k != CharClass::letter) return false;
-  std::uint64_t head = 0;
-  const char* end = read_name(p, head);
-  if (end - start > kQuickTokenLength) return false;
-  const std::string_view name(start, static_cast<std::size_t>(end - start));
-  if (find_numeric_function(name, head) < 0) {
-    const StringFunctionMatch f = find_string_function(name, head);
-    if (f.row >= 0 && f.kind != TokenKind::length_function) {
-      p = end;
-      return read_call_quickly(variables, p, f, room, text);
+    p = read_number(p).end;
+  } else if (k == CharClass::letter) {
+    std::uint64_t head = 0;
+    p = read_name(p, head);
+    const std::string_view name(start, static_cast<std::size_t>(p - start));
+    if (find_numeric_function(name, head) < 0) {
+      const StringFunctionMatch f = find_string_function(name, head);
+      if (f.row >= 0 && f.kind != TokenKind::length_function) {
+        const int length = read_call_quickly(variables, p, f, room, buffer);
+        if (length < 0) return false;
+        argument = std::string_view(buffer, static_cast<std::size_t>(length));
+        return true;
+      }
+      if (f.row < 0 && find_variable(variables, name, head) < 0) return false;
     }
-    if (f.row < 0 && find_variable(variables, name, head) < 0) return false;
+  } else {
+    return false;
   }
-  copy_spelling(start, end, text);
-  p = end;
-  return true;
+  argument = std::string_view(start, static_cast<std::size_t>(p - start));
+  return p - start <= kQuickTokenLength;
 }
 
 // Whether c is the next character that is not a blank; p is moved past it.
@@ -218,44 +223,46 @@ bool take(const char*& p, char c) {
   return true;
 }
 
-// The call of f, whose name ends at p, as parse_call_text makes it, into text; the call itself
-// is one of the room levels. False wherever the full pass would fail, and where
-// read_argument_quickly leaves an argument to it.
-bool read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                       int room, char* text) {
-  if (--room < 0 || !take(p, '(') || !read_argument_quickly(variables, p, room, text)) return false;
+// The call of f, whose name ends at p, as parse_call_text makes it: the length of its text,
+// which goes to text (for len, the length of its argument, and text is left as it is), or -1
+// wherever the full pass would fail, and where read_argument_quickly leaves an argument to it.
+// The call itself is one of the room levels.
+int read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                      int room, char* text) {
+  std::string_view first;
+  if (--room < 0 || !take(p, '(') || !read_argument_quickly(variables, p, room, text, first))
+    return -1;
   const auto row = static_cast<std::size_t>(f.row);
   if (f.kind == TokenKind::case_function || f.kind == TokenKind::length_function) {
-    if (!take(p, ')')) return false;
-    if (f.kind == TokenKind::case_function) kCaseFunctions[row].handler(text);
-    return true;
+    if (!take(p, ')')) return -1;
+    if (f.kind == TokenKind::length_function) return static_cast<int>(first.size());
+    return static_cast<int>(kCaseFunctions[row].handler(text, first));
   }
-  if (!take(p, ',')) return false;
-  char result[kStringBufferSize];
+  if (!take(p, ',')) return -1;
   if (f.kind == TokenKind::join_function) {
-    char second[kStringBufferSize];
-    if (!read_argument_quickly(variables, p, room, second) || !take(p, ')') ||
-        join(result, text, second) == nullptr)
-      return false;
-  } else {  // the count, taken here when it is an integer literal alone
-    p = skip_blanks(p);
-    if (!is_digit(*p)) return false;
-    const NumberReading count = read_number(p);
-    if (count.end - p > kQuickTokenLength || count.value.kind != Kind::integer ||
-        count.value.integer > kMaxCount)
-      return false;
-    p = count.end;
-    if (!take(p, ')')) return false;
-    kCountFunctions[row].handler(result, text, static_cast<std::size_t>(count.value.integer));
+    char buffer[kStringBufferSize];
+    std::string_view second;
+    if (!read_argument_quickly(variables, p, room, buffer, second) || !take(p, ')')) return -1;
+    const std::size_t length = join(text, first, second);
+    return length == kJoinTooLong ? -1 : static_cast<int>(length);
   }
-  std::memcpy(text, result, kStringBufferSize);
-  return true;
+  // The count, taken here when it is an integer literal alone.
+  p = skip_blanks(p);
+  if (!is_digit(*p)) return -1;
+  const NumberReading count = read_number(p);
+  if (count.end - p > kQuickTokenLength || count.value.kind != Kind::integer ||
+      count.value.integer > kMaxCount)
+    return -1;
+  p = count.end;
+  if (!take(p, ')')) return -1;
+  return static_cast<int>(
+      kCountFunctions[row].handler(text, first, static_cast<std::size_t>(count.value.integer)));
 }
 
 }  // namespace
 
-bool read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                              int room, char (&text)[kStringBufferSize]) noexcept {
+int read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                             int room, char (&text)[kStringBufferSize]) noexcept {
   return read_call_quickly(variables, p, f, std::min(room, kQuickStringNesting), text);
 }
 

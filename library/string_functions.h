@@ -33,13 +33,14 @@ struct VariableStore;
 // The deepest string calls nested in one another that the quick pass takes.
 inline constexpr int kQuickStringNesting = 16;
 
-// For the quick pass: the call of f whose name ends at p, read straight from the characters, its
-// text into text (for len, its argument's). Its arguments must be names and numbers whose
-// scanning only reads them, or such calls nested in it, and a count must be an integer literal.
-// The call and each call nested in it take one of `room` levels. p is moved past its ")".
-// False, for the full pass, for any other call and for a call that fails.
-bool read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                              int room, char (&text)[kStringBufferSize]) noexcept;
+// For the quick pass: the call of f whose name ends at p, read straight from the characters.
+// Its text goes to text, and its length is returned; for len, the length of its argument is
+// returned and text is left as it is. Its arguments must be names and numbers whose scanning
+// only reads them, or such calls nested in it, and a count must be an integer literal. The call
+// and each call nested in it take one of `room` levels. p is moved past its ")".
+// -1, for the full pass, for any other call and for a call that fails.
+int read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
+                             int room, char (&text)[kStringBufferSize]) noexcept;
 
 // A call whose name token is in the lookahead: the value of the variable the produced text
 // names, or the length for len.

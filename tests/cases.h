@@ -300,6 +300,7 @@ inline constexpr Case kStringNesting[] = {
     {"len(cat(string(1, 64), string(2, 64)))", failed, 15},
     {"len(string(7, 64))", integer, 64},
     {"len(ltrim(12345, 0))", integer, 0},
+    {"len(string(ltrim(12345, 0), 3))", integer, 0},  // copies of no character are none
     {"len(rtrim(12345, 64))", integer, 5},
     {"len(ltrim(1.5e-3, 3))", integer, 3},
     {"len(rtrim(12345, 1, 2))", integer, 2},
@@ -324,6 +325,12 @@ inline constexpr Case kStringInPlace[] = {
     {"len(cat(ucase(ab), lcase(CD)))", integer, 4},
 };
 
+// A nested call's text cut down where it stands: the part kept is the right one.
+inline constexpr Case kStringMoves[] = {
+    {"cdef=2, ltrim(cat(ab, cdef), 4)", integer, 2},
+    {"rtrim(cat(cd, efgh), 4)", integer, 2},
+};
+
 #define CASES_TABLE(name, rows) \
   Table { name, rows, sizeof(rows) / sizeof(rows[0]) }
 inline constexpr Table kTables[] = {
@@ -338,6 +345,7 @@ inline constexpr Table kTables[] = {
     CASES_TABLE("string_counts", kStringCounts),
     CASES_TABLE("string_nesting", kStringNesting),
     CASES_TABLE("string_in_place", kStringInPlace),
+    CASES_TABLE("string_moves", kStringMoves),
 };
 #undef CASES_TABLE
 
