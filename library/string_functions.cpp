@@ -186,9 +186,11 @@ int read_call_quickly(const VariableStore& variables, const char*& p, StringFunc
 // A string argument as parse_string_argument takes it: the spelling of a name or a number,
 // where it stands in the text, or the text of a nested call, in buffer. False where the
 // argument is anything else, or scanning it would do more than read it (a new name is stored),
-// or a nested call needs more than room levels.
-bool read_argument_quickly(const VariableStore& variables, const char*& p, int room, char* buffer,
-                           std::string_view& argument) {
+// or a nested call needs more than room levels. Inlined, so that a plain argument costs no call
+// of its own.
+[[gnu::always_inline]] inline bool read_argument_quickly(const VariableStore& variables,
+                                                         const char*& p, int room, char* buffer,
+                                                         std::string_view& argument) {
   p = skip_blanks(p);
   const char* start = p;
   const CharClass k = class_of(*p);
