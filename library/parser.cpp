@@ -436,14 +436,14 @@ struct StringOperand {
                                                     StringFunctionMatch f, const char* p,
                                                     int room) noexcept {
   char text[kStringBufferSize];
-  const int length = read_string_call_quickly(variables, p, f, room, text);
-  if (length < 0) return {false, {}, p};
-  if (f.kind == TokenKind::length_function) return {true, Value::of_integer(length), p};
-  const std::string_view result(text, static_cast<std::size_t>(length));
+  const QuickStringCall call = read_string_call_quickly(variables, p, f, room, text);
+  if (call.length < 0) return {false, {}, p};
+  if (f.kind == TokenKind::length_function) return {true, Value::of_integer(call.length), call.end};
+  const std::string_view result(text, static_cast<std::size_t>(call.length));
   // The text names the variable whose value the call gives; a new one would be stored.
   const int slot = find_variable(variables, result, name_head(result));
   if (slot < 0) return {false, {}, p};
-  return {true, values.get(slot), p};
+  return {true, values.get(slot), call.end};
 }
 
 // Reads the name at p and what follows it up to the operand's end or its "(" or "=". room is

@@ -180,8 +180,8 @@ char* parse_string_argument(EvaluationState& state) {
   return text;
 }
 
-int read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                      int room, char* text);
+QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
+                                  StringFunctionMatch f, int room, char* text);
 
 // A string argument as parse_string_argument takes it: the spelling of a name or a number,
 // where it stands in the text, or the text of a nested call, in buffer. False where the
@@ -203,9 +203,10 @@ int read_call_quickly(const VariableStore& variables, const char*& p, StringFunc
     if (find_numeric_function(name, head) < 0) {
       const StringFunctionMatch f = find_string_function(name, head);
       if (f.row >= 0 && f.kind != TokenKind::length_function) {
-        const int length = read_call_quickly(variables, p, f, room, buffer);
-        if (length < 0) return false;
-        argument = std::string_view(buffer, static_cast<std::size_t>(length));
+        const QuickStringCall call = read_call_quickly(variables, p, f, room, buffer);
+        if (call.length < 0) return false;
+        p = call.end;
+        argument = std::string_view(buffer, static_cast<std::size_t>(call.length));
         return true;
       }
       if (f.row < 0 && find_variable(variables, name, head) < 0) return false;
@@ -226,45 +227,50 @@ bool take(const char*& p, char c) {
 }
 
 // The call of f, whose name ends at p, as parse_call_text makes it: the length of its text,
-// which goes to text (for len, the length of its argument, and text is left as it is), or -1
-// wherever the full pass would fail, and where read_argument_quickly leaves an argument to it.
-// The call itself is one of the room levels.
-int read_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                      int room, char* text) {
+// which goes to text (for len, the length of its argument, and text is left as it is), and
+// where it ends; undecided wherever the full pass would fail, and where read_argument_quickly
+// leaves an argument to it. The call itself is one of the room levels.
+QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
+                                  StringFunctionMatch f, int room, char* text) {
+  constexpr QuickStringCall kUndecided{-1, nullptr};
   std::string_view first;
   if (--room < 0 || !take(p, '(') || !read_argument_quickly(variables, p, room, text, first))
-    return -1;
+    return kUndecided;
   const auto row = static_cast<std::size_t>(f.row);
   if (f.kind == TokenKind::case_function || f.kind == TokenKind::length_function) {
-    if (!take(p, ')')) return -1;
-    if (f.kind == TokenKind::length_function) return static_cast<int>(first.size());
-    return static_cast<int>(kCaseFunctions[row].handler(text, first));
+    if (!take(p, ')')) return kUndecided;
+    if (f.kind == TokenKind::length_function) return {static_cast<int>(first.size()), p};
+    return {static_cast<int>(kCaseFunctions[row].handler(text, first)), p};
   }
-  if (!take(p, ',')) return -1;
+  if (!take(p, ',')) return kUndecided;
   if (f.kind == TokenKind::join_function) {
     char buffer[kStringBufferSize];
     std::string_view second;
-    if (!read_argument_quickly(variables, p, room, buffer, second) || !take(p, ')')) return -1;
+    if (!read_argument_quickly(variables, p, room, buffer, second) || !take(p, ')'))
+      return kUndecided;
     const std::size_t length = join(text, first, second);
-    return length == kJoinTooLong ? -1 : static_cast<int>(length);
+    if (length == kJoinTooLong) return kUndecided;
+    return {static_cast<int>(length), p};
   }
   // The count, taken here when it is an integer literal alone.
   p = skip_blanks(p);
-  if (!is_digit(*p)) return -1;
+  if (!is_digit(*p)) return kUndecided;
   const NumberReading count = read_number(p);
   if (count.end - p > kQuickTokenLength || count.value.kind != Kind::integer ||
       count.value.integer > kMaxCount)
-    return -1;
+    return kUndecided;
   p = count.end;
-  if (!take(p, ')')) return -1;
-  return static_cast<int>(
-      kCountFunctions[row].handler(text, first, static_cast<std::size_t>(count.value.integer)));
+  if (!take(p, ')')) return kUndecided;
+  return {static_cast<int>(kCountFunctions[row].handler(
+              text, first, static_cast<std::size_t>(count.value.integer))),
+          p};
 }
 
 }  // namespace
 
-int read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                             int room, char (&text)[kStringBufferSize]) noexcept {
+QuickStringCall read_string_call_quickly(const VariableStore& variables, const char* p,
+                                         StringFunctionMatch f, int room,
+                                         char (&text)[kStringBufferSize]) noexcept {
   return read_call_quickly(variables, p, f, std::min(room, kQuickStringNesting), text);
 }
 

@@ -33,14 +33,21 @@ struct VariableStore;
 // The deepest string calls nested in one another that the quick pass takes.
 inline constexpr int kQuickStringNesting = 16;
 
+// A string call read by the quick pass: the length of its text, or -1 where it is left to the
+// full pass, and the character after its ")".
+struct QuickStringCall {
+  int length;
+  const char* end;
+};
+
 // For the quick pass: the call of f whose name ends at p, read straight from the characters.
-// Its text goes to text, and its length is returned; for len, the length of its argument is
-// returned and text is left as it is. Its arguments must be names and numbers whose scanning
-// only reads them, or such calls nested in it, and a count must be an integer literal. The call
-// and each call nested in it take one of `room` levels. p is moved past its ")".
-// -1, for the full pass, for any other call and for a call that fails.
-int read_string_call_quickly(const VariableStore& variables, const char*& p, StringFunctionMatch f,
-                             int room, char (&text)[kStringBufferSize]) noexcept;
+// Its text goes to text; for len, the length is that of its argument and text is left as it
+// is. Its arguments must be names and numbers whose scanning only reads them, or such calls
+// nested in it, and a count must be an integer literal. The call and each call nested in it
+// take one of `room` levels. Left to the full pass are any other call and a call that fails.
+QuickStringCall read_string_call_quickly(const VariableStore& variables, const char* p,
+                                         StringFunctionMatch f, int room,
+                                         char (&text)[kStringBufferSize]) noexcept;
 
 // A call whose name token is in the lookahead: the value of the variable the produced text
 // names, or the length for len.
