@@ -30,19 +30,12 @@ struct CountFunctionRow {
 
 inline constexpr std::int32_t kMaxCount = 64;
 
-std::size_t upper_case(char* out, std::string_view s) {
+// s with each of its letters from kFirst to kLast moved by kShift: the case functions.
+template <char kFirst, char kLast, int kShift>
+std::size_t changed_case(char* out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  out[s.size()] = '\0';
-  return s.size();
-}
-
-std::size_t lower_case(char* out, std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    out[i] = c >= kFirst && c <= kLast ? static_cast<char>(c + kShift) : c;
   }
   out[s.size()] = '\0';
   return s.size();
@@ -91,7 +84,7 @@ std::size_t join(char* out, std::string_view first, std::string_view second) {
 
 // Row indexes are token values: keep the order of each table.
 constexpr std::array<CaseFunctionRow, 2> kCaseFunctions{
-    {{"ucase", upper_case}, {"lcase", lower_case}}};
+    {{"ucase", changed_case<'a', 'z', 'A' - 'a'>}, {"lcase", changed_case<'A', 'Z', 'a' - 'A'>}}};
 struct NameRow {
   std::string_view name;
 };
