@@ -223,8 +223,9 @@ bool take(const char*& p, char c) {
 // which goes to text (for len, the length of its argument, and text is left as it is), and
 // where it ends; undecided wherever the full pass would fail, and where read_argument_quickly
 // leaves an argument to it. The call itself is one of the room levels.
-QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
-                                  StringFunctionMatch f, int room, char* text) {
+[[gnu::always_inline]] inline QuickStringCall read_call(const VariableStore& variables,
+                                                        const char* p, StringFunctionMatch f,
+                                                        int room, char* text) {
   constexpr QuickStringCall kUndecided{-1, nullptr};
   std::string_view first;
   if (--room < 0 || !take(p, '(') || !read_argument_quickly(variables, p, room, text, first))
@@ -259,12 +260,19 @@ QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
           p};
 }
 
+// read_call out of line, for a call nested in another; the outermost call of a text has it
+// inlined, so that it costs no call of its own.
+QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
+                                  StringFunctionMatch f, int room, char* text) {
+  return read_call(variables, p, f, room, text);
+}
+
 }  // namespace
 
 QuickStringCall read_string_call_quickly(const VariableStore& variables, const char* p,
                                          StringFunctionMatch f, int room,
                                          char (&text)[kStringBufferSize]) noexcept {
-  return read_call_quickly(variables, p, f, std::min(room, kQuickStringNesting), text);
+  return read_call(variables, p, f, std::min(room, kQuickStringNesting), text);
 }
 
 StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept {
