@@ -30,6 +30,11 @@ struct CountFunctionRow {
 
 inline constexpr std::int32_t kMaxCount = 64;
 
+// Whether v is a count that ltrim, rtrim and string take.
+bool is_count(Value v) noexcept {
+  return v.kind == Kind::integer && v.integer >= 0 && v.integer <= kMaxCount;
+}
+
 // s with each of its letters from kFirst to kLast moved by kShift: the case functions.
 template <char kFirst, char kLast, int kShift>
 std::size_t changed_case(char* out, std::string_view s) {
@@ -120,6 +125,13 @@ constexpr auto kStringFunctions = [] {
   return names;
 }();
 
+// Whether a call of this kind, given as an argument, is a nested call whose text the argument
+// is. len is not: as an argument, its name is a spelling like any other.
+constexpr bool gives_text(TokenKind kind) noexcept {
+  return kind == TokenKind::case_function || kind == TokenKind::join_function ||
+         kind == TokenKind::count_function;
+}
+
 char* parse_string_argument(EvaluationState& state);
 
 // name "(" argument [ "," ( argument | count ) ] ")", with the name in the lookahead.
@@ -152,8 +164,7 @@ char* parse_call_text(EvaluationState& state, TokenKind kind) {
     return state.strings.result;
   }
   const Value count = parse_comma(state);
-  if (count.kind != Kind::integer || count.integer < 0 || count.integer > kMaxCount)
-    raise_error(state, ErrorCode::function_parenthesis_expected);
+  if (!is_count(count)) raise_error(state, ErrorCode::function_parenthesis_expected);
   expect(state, ')', ErrorCode::function_parenthesis_expected);
   kCountFunctions[static_cast<std::size_t>(row)].handler(state.strings.result, first_copy,
                                                          static_cast<std::size_t>(count.integer));
@@ -164,9 +175,7 @@ char* parse_call_text(EvaluationState& state, TokenKind kind) {
 // token_text unconsumed: the spelling of the last identifier or number scanned.
 char* parse_string_argument(EvaluationState& state) {
   const TokenKind kind = peek_token(state);
-  if (kind != TokenKind::case_function && kind != TokenKind::join_function &&
-      kind != TokenKind::count_function)
-    return state.scanner.token_text;
+  if (!gives_text(kind)) return state.scanner.token_text;
   enter_level(state);
   char* text = parse_call_text(state, kind);
   leave_level(state);
@@ -195,7 +204,7 @@ QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
     const std::string_view name(start, static_cast<std::size_t>(p - start));
     if (find_numeric_function(name, head) < 0) {
       const StringFunctionMatch f = find_string_function(name, head);
-      if (f.row >= 0 && f.kind != TokenKind::length_function) {
+      if (f.row >= 0 && gives_text(f.kind)) {
         const QuickStringCall call = read_call_quickly(variables, p, f, room, buffer);
         if (call.length < 0) return false;
         p = call.end;
@@ -250,9 +259,7 @@ bool take(const char*& p, char c) {
   p = skip_blanks(p);
   if (!is_digit(*p)) return kUndecided;
   const NumberReading count = read_number(p);
-  if (count.end - p > kQuickTokenLength || count.value.kind != Kind::integer ||
-      count.value.integer > kMaxCount)
-    return kUndecided;
+  if (count.end - p > kQuickTokenLength || !is_count(count.value)) return kUndecided;
   p = count.end;
   if (!take(p, ')')) return kUndecided;
   return {static_cast<int>(kCountFunctions[row].handler(

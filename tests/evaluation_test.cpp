@@ -210,8 +210,10 @@ TEST(RealModulo, GivesFmodsDoubleBitForBit) {
         double l = 0.0, r = 0.0;
         std::from_chars(xs.data(), xs.data() + xs.size(), l);
         std::from_chars(ys.data(), ys.data() + ys.size(), r);
-        if (*sign == '-') l = -l;  // '-x % -y' is (-x) % (-y)
-        if (*sign == '-') r = -r;
+        if (*sign == '-') {  // '-x % -y' is (-x) % (-y)
+          l = -l;
+          r = -r;
+        }
         const vorma::Value v = cases::evaluate_both_ways(text.c_str()).full.value;
         ASSERT_EQ(v.kind, vorma::Kind::real);
         EXPECT_TRUE(cases::same_bits(v, vorma::Value::of_real(std::fmod(l, r))));
