@@ -33,12 +33,26 @@ vorma::EvalResult fresh(const char* text) {
 }
 
 TEST(ErrorText, GivesEachCodesTextAndUnknownOtherwise) {
+  const char* const texts[] = {
+      nullptr,
+      "unknown function name",
+      "right parenthesis expected",
+      "left parenthesis after func name expected",
+      "right parenthesis after func name expected",
+      "syntax error",
+      "int division by zero",
+      "division by zero",
+      "int modulo by zero",
+      "modulo by zero",
+      "power of non positive int number",
+      "power of non positive number",
+      "end of input expected",
+      "too many variables",
+      "memory overflow",
+      "buffer overflow",
+  };
   EXPECT_EQ(vorma::error_text(0), nullptr);
-  EXPECT_STREQ(vorma::error_text(1), "unknown function name");
-  EXPECT_STREQ(vorma::error_text(3), "left parenthesis after func name expected");
-  EXPECT_STREQ(vorma::error_text(4), "right parenthesis after func name expected");
-  EXPECT_STREQ(vorma::error_text(10), "power of non positive int number");
-  EXPECT_STREQ(vorma::error_text(15), "buffer overflow");
+  for (int code = 1; code <= 15; ++code) EXPECT_STREQ(vorma::error_text(code), texts[code]) << code;
   EXPECT_STREQ(vorma::error_text(16), "unknown error");
   EXPECT_STREQ(vorma::error_text(-1), "unknown error");
 }

@@ -15,11 +15,13 @@
 namespace {
 
 bool g_counting = false;
+bool g_failing = false;  // while set, every counted allocation fails
 std::size_t g_allocations = 0;
 
 void* counted_allocation(std::size_t size) noexcept {
-  if (g_counting) ++g_allocations;
-  return std::malloc(size == 0 ? 1 : size);
+  if (!g_counting) return std::malloc(size == 0 ? 1 : size);
+  ++g_allocations;
+  return g_failing ? nullptr : std::malloc(size == 0 ? 1 : size);
 }
 
 void* counted_allocation_or_throw(std::size_t size) {
@@ -187,6 +189,25 @@ TEST(Allocation, PersistentStoreAllocatesEachNameOnce) {
     EXPECT_EQ(c.allocations, 0u);
   }
   EXPECT_EQ(counted_evaluation("x * u + v").allocations, 0u);
+}
+
+// A name that cannot be copied fails the call with "memory overflow" and leaves its slot free:
+// the same name is created once memory is there again, and the assignments before it stay.
+TEST(Allocation, NameThatCannotBeCopiedFailsAndLeavesTheSlotFree) {
+  vorma::reset_state();
+  EXPECT_EQ(counted_evaluation("x = 7").allocations, 1u);
+  g_failing = true;
+  const Counted failed = counted_evaluation("x = 8, y = 2, y + x");
+  g_failing = false;
+  EXPECT_EQ(failed.result.error(), ErrorCode::memory_overflow);
+  EXPECT_EQ(failed.result.error_offset, 7u);  // at y
+  EXPECT_EQ(failed.allocations, 1u);
+  EXPECT_EQ(named_slots(), 5u);
+  const Counted again = counted_evaluation("y = 2, y + x");
+  EXPECT_EQ(again.result.error(), ErrorCode::none);
+  EXPECT_EQ(again.result.value.integer, 10);
+  EXPECT_EQ(again.allocations, 1u);
+  EXPECT_EQ(named_slots(), 6u);
 }
 
 }  // namespace
