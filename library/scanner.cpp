@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -63,6 +64,185 @@ bool exact_value(std::uint64_t mantissa, std::ptrdiff_t digits, std::ptrdiff_t s
   return true;
 }
 
+// --- the other normal doubles: a mantissa times a power of five in 128 bits --------------------
+
+struct Wide {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+Wide multiply_wide(std::uint64_t a, std::uint64_t b) noexcept {
+#ifdef __SIZEOF_INT128__
+  __extension__ typedef unsigned __int128 Unsigned128;
+  const Unsigned128 product = static_cast<Unsigned128>(a) * b;
+  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
+  constexpr std::uint64_t kHalf = 0xFFFFFFFFu;
+  const std::uint64_t low = (a & kHalf) * (b & kHalf);
+  const std::uint64_t cross1 = (a >> 32) * (b & kHalf);
+  const std::uint64_t cross2 = (a & kHalf) * (b >> 32);
+  const std::uint64_t middle = (low >> 32) + (cross1 & kHalf) + (cross2 & kHalf);
+  return {(a >> 32) * (b >> 32) + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32),
+          (middle << 32) | (low & kHalf)};
+#endif
+}
+
+// 5^q for q in [kLeastScale, kGreatestScale], as an integer of 128 bits with its highest bit set
+// and a power of two: 5^q = (high, low) * 2^exponent, cut off below (so within one unit), and
+// exact for q from 0 to 55.
+constexpr std::ptrdiff_t kLeastScale = -128;
+constexpr std::ptrdiff_t kGreatestScale = 127;
+
+struct PowerOfFive {
+  std::uint64_t high;
+  std::uint64_t low;
+  int exponent;
+};
+
+// An unsigned integer of 32-bit limbs, least significant first, for building the table.
+struct BigInteger {
+  static constexpr std::size_t kLimbs = 15;
+  std::array<std::uint32_t, kLimbs> limbs{};
+
+  constexpr int bit_length() const {
+    for (std::size_t i = kLimbs; i-- > 0;) {
+      if (limbs[i] != 0) return static_cast<int>(32 * i + std::bit_width(limbs[i]));
+    }
+    return 0;
+  }
+  constexpr bool bit(int n) const {
+    if (n < 0) return false;
+    const auto i = static_cast<std::size_t>(n);
+    return ((limbs[i / 32] >> (i % 32)) & 1u) != 0;
+  }
+  constexpr void multiply_by(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+      carry += std::uint64_t{limb} * factor;
+      limb = static_cast<std::uint32_t>(carry);
+      carry >>= 32;
+    }
+  }
+  // Divides, rounding down.
+  constexpr void divide_by(std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (std::size_t i = kLimbs; i-- > 0;) {
+      const std::uint64_t part = (remainder << 32) | limbs[i];
+      limbs[i] = static_cast<std::uint32_t>(part / divisor);
+      remainder = part % divisor;
+    }
+  }
+};
+
+// The 128 bits of b from its highest one down, and the power of two they are to be multiplied
+// by to give b rounded down.
+constexpr PowerOfFive leading_bits(const BigInteger& b) {
+  const int top = b.bit_length() - 1;
+  PowerOfFive p{0, 0, top - 127};
+  for (int i = 0; i < 128; ++i) {
+    const std::uint64_t set = b.bit(top - i) ? 1u : 0u;
+    if (i < 64) {
+      p.high = (p.high << 1) | set;
+    } else {
+      p.low = (p.low << 1) | set;
+    }
+  }
+  return p;
+}
+
+constexpr std::array<PowerOfFive, kGreatestScale - kLeastScale + 1> kPowersOfFive = [] {
+  std::array<PowerOfFive, kGreatestScale - kLeastScale + 1> table{};
+  BigInteger power;  // 5^q
+  power.limbs[0] = 1;
+  for (std::ptrdiff_t q = 0; q <= kGreatestScale; ++q, power.multiply_by(5))
+    table[static_cast<std::size_t>(q - kLeastScale)] = leading_bits(power);
+  // 2^kScaled / 5^q rounded down, q times divided by 5: rounding down at each step gives the
+  // same as rounding down once.
+  constexpr int kScaled = 32 * BigInteger::kLimbs - 32;
+  BigInteger reciprocal;
+  reciprocal.limbs[kScaled / 32] = 1;
+  for (std::ptrdiff_t q = 1; q <= -kLeastScale; ++q) {
+    reciprocal.divide_by(5);
+    PowerOfFive p = leading_bits(reciprocal);
+    p.exponent -= kScaled;
+    table[static_cast<std::size_t>(-q - kLeastScale)] = p;
+  }
+  return table;
+}();
+
+// The double nearest to mantissa * 10^scale, when it is a normal one and the 128 bits of the
+// power of five decide it; false otherwise, and also where the value may lie exactly halfway.
+bool nearest_double(std::uint64_t mantissa, std::ptrdiff_t scale, double& x) noexcept {
+  if (mantissa == 0 || scale < kLeastScale || scale > kGreatestScale) return false;
+  const PowerOfFive& five = kPowersOfFive[static_cast<std::size_t>(scale - kLeastScale)];
+  const int lz = std::countl_zero(mantissa);
+  const std::uint64_t w = mantissa << lz;  // its highest bit set
+  // w * (high, low) exactly, in three words. The true product w * 5^scale * 2^-exponent is at
+  // least this one and less than w < 2^64 above it: the table's power is cut off below, within
+  // one unit.
+  const Wide upper = multiply_wide(w, five.high);
+  const Wide lower = multiply_wide(w, five.low);
+  const std::uint64_t word0 = lower.low;
+  const std::uint64_t word1 = upper.low + lower.high;
+  const std::uint64_t word2 = upper.high + (word1 < lower.high ? 1u : 0u);
+  // The product has its highest bit at 191 or 190: 53 bits of mantissa from there, then the
+  // rounding bit, then the rest.
+  const int shift = 10 + static_cast<int>(word2 >> 63);
+  const std::uint64_t rest = word2 & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  // The range [product, product + 2^64) holds the true value; it decides the rounding unless
+  // it holds the halfway point too.
+  if ((rest == half - 1 && word1 == ~std::uint64_t{0} && word0 != 0) ||
+      (rest == half && word1 == 0 && word0 == 0))
+    return false;
+  std::uint64_t m = (word2 >> shift) + ((rest & half) != 0 ? 1u : 0u);
+  int power = 128 + shift + five.exponent + static_cast<int>(scale) - lz;  // of m's lowest bit
+  if (m == std::uint64_t{1} << 53) {
+    m >>= 1;
+    ++power;
+  }
+  const int biased = power + 52 + 1023;
+  if (biased < 1 || biased > 2046) return false;
+  x = std::bit_cast<double>((static_cast<std::uint64_t>(biased) << 52) |
+                            (m & ((std::uint64_t{1} << 52) - 1)));
+  return true;
+}
+
+// The first kMantissaDigits significant digits of the digits and the "." from p to end, and how
+// many digits follow them: the kept digits times 10^left_out are the number's digits cut short.
+struct Significand {
+  std::uint64_t mantissa = 0;
+  std::ptrdiff_t left_out = 0;
+  bool truncated = false;  // a digit other than 0 was left out
+};
+
+Significand leading_digits(const char* p, const char* end) noexcept {
+  Significand s;
+  while (p != end && (*p == '0' || *p == '.')) ++p;  // zeros before the first significant digit
+  for (std::ptrdiff_t room = kMantissaDigits; p != end; ++p) {
+    if (*p == '.') continue;
+    if (room > 0) {
+      s.mantissa = s.mantissa * 10 + digit_value(*p);
+      --room;
+    } else {
+      s.truncated = s.truncated || *p != '0';
+      ++s.left_out;
+    }
+  }
+  return s;
+}
+
+// The double nearest to the number whose digits and "." run from start to end, and which is
+// those digits all together times 10^scale, where products of 128 bits decide it. A mantissa cut
+// short lies between itself and the next one up, and is decided when both give the same double.
+bool nearest_long_value(const char* start, const char* end, std::ptrdiff_t scale,
+                        double& x) noexcept {
+  const Significand s = leading_digits(start, end);
+  if (!nearest_double(s.mantissa, scale + s.left_out, x)) return false;
+  double above = 0.0;
+  return !s.truncated || (nearest_double(s.mantissa + 1, scale + s.left_out, above) && x == above);
+}
+
 // Whether a number that the conversion found out of range is too large rather than too small.
 // Its mantissa has at most 127 digits, so only an exponent far beyond them puts it out of
 // range, and the exponent's sign then decides.
@@ -106,12 +286,13 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
     count += p - fraction;
     scale = fraction - p;
   }
+  const char* const digits_end = p;
   if (*p == 'e' || *p == 'E') {
     is_real = true;
     ++p;
     const bool negative = *p == '-';
     if (negative) ++p;
-    std::ptrdiff_t exponent = 0;  // held below a bound far beyond any exact power
+    std::ptrdiff_t exponent = 0;  // held below a bound far beyond any table's powers
     for (; is_digit(*p); ++p) {
       if (exponent < 100000)
         exponent = exponent * 10 + static_cast<std::ptrdiff_t>(digit_value(*p));
@@ -120,7 +301,9 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
   }
   double x = 0.0;
   if (p - start < static_cast<std::ptrdiff_t>(kTokenTextSize) &&
-      !exact_value(mantissa, count, scale, x))
+      !exact_value(mantissa, count, scale, x) &&
+      !(count <= kMantissaDigits ? nearest_double(mantissa, scale, x)
+                                 : nearest_long_value(start, digits_end, scale, x)))
     x = converted_value(start, p);
   if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit))
     return {p, TokenKind::integer_literal, Value::of_integer(static_cast<std::int32_t>(x))};

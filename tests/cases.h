@@ -75,6 +75,23 @@ inline constexpr Case kNumbers[] = {
     {"1234567890.12345678", real, 1234567890.12345678},
     {"1.1536660626977817", real, 1.1536660626977817},  // a mantissa above 2^53, not exact
     {"3e9", real, 3e9},
+    // Beyond one exact multiplication or division: a mantissa above 2^53, a power of ten beyond
+    // 10^22 either way, more digits than a mantissa holds, and values at or near halfway
+    // between two doubles.
+    {"123456789012345678", real, 123456789012345678.0},
+    {"1.602176634e-19", real, 1.602176634e-19},
+    {"6.62607015e-34", real, 6.62607015e-34},
+    {"2.99792458e31", real, 2.99792458e31},
+    {"3.14159265358979323846", real, 3.14159265358979323846},
+    {"0.1234567890123456789", real, 0.1234567890123456789},
+    {"1.7976931348623157e308", real, 1.7976931348623157e308},
+    {"9007199254740993", real, 9007199254740992.0},  // halfway: the even one
+    {"9007199254740993.00000000000000000001", real, 9007199254740994.0},
+    {"9007199254740992.99999999999999999999", real, 9007199254740992.0},
+    // 1 + 2^-53 is 1.00000000000000011102230246251565404...: just below, just above.
+    {"1.00000000000000011102230246251565", real, 1.0},
+    {"1.00000000000000011102230246251566", real, 1.0000000000000002},
+    {"2.2250738585072014e-308", real, 2.2250738585072014e-308},  // the smallest normal double
 };
 
 inline constexpr Case kOperators[] = {

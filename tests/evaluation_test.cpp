@@ -3,10 +3,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "cases.h"
 #include "exports.h"
@@ -233,6 +236,51 @@ TEST(RealModulo, GivesFmodsDoubleBitForBit) {
         EXPECT_TRUE(cases::same_bits(v, vorma::Value::of_real(std::fmod(l, r))));
       }
     }
+  }
+}
+
+// A number is the double that std::from_chars gives, bit for bit: numbers of every shape and
+// size, and integers just at and around the halfway points between doubles above 2^53, also
+// written with more digits than a mantissa holds.
+TEST(NumberReading, GivesFromCharsDoubleBitForBit) {
+  std::mt19937_64 random(20261220);
+  const auto digits = [&](std::uint64_t count) {
+    std::string s;
+    for (std::uint64_t i = 0; i < count; ++i) s += static_cast<char>('0' + random() % 10);
+    return s;
+  };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20000; ++i) {
+    std::string s = digits(1 + random() % 22);
+    if (random() % 2 != 0) {
+      s += '.';
+      s += digits(random() % 22);
+    }
+    if (random() % 2 != 0) {
+      s += random() % 2 != 0 ? "e-" : "e";
+      s += std::to_string(random() % 330);
+    }
+    texts.push_back(s);
+    const int step = 1 + static_cast<int>(random() % 11);  // the doubles' spacing is 2^step
+    const std::uint64_t below = (std::uint64_t{1} << (52 + step)) + (random() >> (12 - step)) /
+                                                                        (std::uint64_t{1} << step) *
+                                                                        (std::uint64_t{1} << step);
+    const std::uint64_t halfway = below + (std::uint64_t{1} << (step - 1));
+    for (const std::uint64_t n : {halfway - 1, halfway, halfway + 1})
+      texts.push_back(std::to_string(n));
+    texts.push_back(std::to_string(halfway) + ".000000000000000000001");
+    texts.push_back(std::to_string(halfway - 1) + ".999999999999999999999");
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    double expected = 0.0;
+    if (std::from_chars(text.data(), text.data() + text.size(), expected).ec != std::errc{})
+      expected = text.find("e-") == std::string::npos ? HUGE_VAL : 0.0;  // out of range
+    const vorma::Value v = cases::evaluate_both_ways(text.c_str()).full.value;
+    const vorma::Value want = v.kind == Kind::integer
+                                  ? vorma::Value::of_integer(static_cast<std::int32_t>(expected))
+                                  : vorma::Value::of_real(expected);
+    ASSERT_TRUE(cases::same_bits(v, want)) << "got " << v.real;
   }
 }
 
