@@ -276,7 +276,7 @@ TokenKind scan_identifier(EvaluationState& state) {
 NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept {
   std::uint64_t mantissa = digits;
   p = append_digits(p, mantissa);
-  std::ptrdiff_t count = p - start;  // the mantissa's digits, leading zeros included
+  std::ptrdiff_t count = p - start;  // the mantissa's digits
   std::ptrdiff_t scale = 0;          // the power of ten the mantissa is to be multiplied by
   bool is_real = false;
   if (*p == '.') {
@@ -287,6 +287,9 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
     scale = fraction - p;
   }
   const char* const digits_end = p;
+  if (count > kMantissaDigits && *start == '0') {  // leading zeros add nothing to the mantissa
+    for (const char* q = start; q != p && (*q == '0' || *q == '.'); ++q) count -= *q == '0' ? 1 : 0;
+  }
   if (*p == 'e' || *p == 'E') {
     is_real = true;
     ++p;
