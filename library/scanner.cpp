@@ -89,7 +89,7 @@ Wide multiply_wide(std::uint64_t a, std::uint64_t b) noexcept {
 
 // 5^q for q in [kLeastScale, kGreatestScale], as an integer of 128 bits with its highest bit set
 // and a power of two: 5^q = (high, low) * 2^exponent, cut off below (so within one unit), and
-// exact for q from 0 to 55.
+// exact for q from 0 to 55, where nothing is cut off.
 constexpr std::ptrdiff_t kLeastScale = -128;
 constexpr std::ptrdiff_t kGreatestScale = 127;
 
@@ -97,6 +97,7 @@ struct PowerOfFive {
   std::uint64_t high;
   std::uint64_t low;
   int exponent;
+  bool exact;
 };
 
 // An unsigned integer of 32-bit limbs, least significant first, for building the table.
@@ -138,7 +139,7 @@ struct BigInteger {
 // by to give b rounded down.
 constexpr PowerOfFive leading_bits(const BigInteger& b) {
   const int top = b.bit_length() - 1;
-  PowerOfFive p{0, 0, top - 127};
+  PowerOfFive p{0, 0, top - 127, top < 128};
   for (int i = 0; i < 128; ++i) {
     const std::uint64_t set = b.bit(top - i) ? 1u : 0u;
     if (i < 64) {
@@ -165,13 +166,14 @@ constexpr std::array<PowerOfFive, kGreatestScale - kLeastScale + 1> kPowersOfFiv
     reciprocal.divide_by(5);
     PowerOfFive p = leading_bits(reciprocal);
     p.exponent -= kScaled;
+    p.exact = false;
     table[static_cast<std::size_t>(-q - kLeastScale)] = p;
   }
   return table;
 }();
 
 // The double nearest to mantissa * 10^scale, when it is a normal one and the 128 bits of the
-// power of five decide it; false otherwise, and also where the value may lie exactly halfway.
+// power of five decide it; false otherwise.
 bool nearest_double(std::uint64_t mantissa, std::ptrdiff_t scale, double& x) noexcept {
   if (mantissa == 0 || scale < kLeastScale || scale > kGreatestScale) return false;
   const PowerOfFive& five = kPowersOfFive[static_cast<std::size_t>(scale - kLeastScale)];
@@ -190,12 +192,14 @@ bool nearest_double(std::uint64_t mantissa, std::ptrdiff_t scale, double& x) noe
   const int shift = 10 + static_cast<int>(word2 >> 63);
   const std::uint64_t rest = word2 & ((std::uint64_t{1} << shift) - 1);
   const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  // The range [product, product + 2^64) holds the true value; it decides the rounding unless
-  // it holds the halfway point too.
-  if ((rest == half - 1 && word1 == ~std::uint64_t{0} && word0 != 0) ||
-      (rest == half && word1 == 0 && word0 == 0))
-    return false;
-  std::uint64_t m = (word2 >> shift) + ((rest & half) != 0 ? 1u : 0u);
+  // The range [product, product + 2^64) holds the true value. Where the product lies just below
+  // halfway, the true value may lie at or above it, and the rounding is left open.
+  if (rest == half - 1 && word1 == ~std::uint64_t{0} && word0 != 0) return false;
+  std::uint64_t m = word2 >> shift;
+  // Above halfway rounds up. At it, an exact power makes a tie, which goes to the even mantissa;
+  // a power cut off puts the true value above.
+  const bool at_halfway = rest == half && word1 == 0 && word0 == 0;
+  if ((rest & half) != 0 && (!at_halfway || !five.exact || (m & 1) != 0)) ++m;
   int power = 128 + shift + five.exponent + static_cast<int>(scale) - lz;  // of m's lowest bit
   if (m == std::uint64_t{1} << 53) {
     m >>= 1;
