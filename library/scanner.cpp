@@ -39,7 +39,7 @@ TokenKind classify_name(EvaluationState& state, std::string_view name, std::uint
 }
 
 // The digits from p on, appended to mantissa, which wraps harmlessly once there are more than
-// kMantissaDigits of them: their count then sends the number to the full conversion.
+// kMantissaDigits of them: their count then has the number's leading digits read again.
 const char* append_digits(const char* p, std::uint64_t& mantissa) noexcept {
   // Two at a time: the character after a digit is never beyond the text's terminator.
   for (; is_digit(p[0]) && is_digit(p[1]); p += 2) {
