@@ -237,10 +237,17 @@ Significand leading_digits(const char* p, const char* end) noexcept {
 }
 
 // The double nearest to the number whose digits and "." run from start to end, and which is
-// those digits all together times 10^scale, where products of 128 bits decide it. A mantissa cut
-// short lies between itself and the next one up, and is decided when both give the same double.
-bool nearest_long_value(const char* start, const char* end, std::ptrdiff_t scale,
-                        double& x) noexcept {
+// those digits all together times 10^scale, where products of 128 bits decide it. There are
+// `count` digits, and `mantissa` is their value unless they are more than kMantissaDigits. A
+// mantissa cut short lies between itself and the next one up, and is decided when both give the
+// same double.
+bool nearest_value(const char* start, const char* end, std::uint64_t mantissa, std::ptrdiff_t count,
+                   std::ptrdiff_t scale, double& x) noexcept {
+  if (count > kMantissaDigits && *start == '0') {  // leading zeros add nothing to the mantissa
+    for (const char* p = start; p != end && (*p == '0' || *p == '.'); ++p)
+      count -= *p == '0' ? 1 : 0;
+  }
+  if (count <= kMantissaDigits) return nearest_double(mantissa, scale, x);
   const Significand s = leading_digits(start, end);
   if (!nearest_double(s.mantissa, scale + s.left_out, x)) return false;
   double above = 0.0;
@@ -291,9 +298,6 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
     scale = fraction - p;
   }
   const char* const digits_end = p;
-  if (count > kMantissaDigits && *start == '0') {  // leading zeros add nothing to the mantissa
-    for (const char* q = start; q != p && (*q == '0' || *q == '.'); ++q) count -= *q == '0' ? 1 : 0;
-  }
   if (*p == 'e' || *p == 'E') {
     is_real = true;
     ++p;
@@ -309,8 +313,7 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
   double x = 0.0;
   if (p - start < static_cast<std::ptrdiff_t>(kTokenTextSize) &&
       !exact_value(mantissa, count, scale, x) &&
-      !(count <= kMantissaDigits ? nearest_double(mantissa, scale, x)
-                                 : nearest_long_value(start, digits_end, scale, x)))
+      !nearest_value(start, digits_end, mantissa, count, scale, x))
     x = converted_value(start, p);
   if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit))
     return {p, TokenKind::integer_literal, Value::of_integer(static_cast<std::int32_t>(x))};
