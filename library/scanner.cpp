@@ -128,9 +128,9 @@ struct BigInteger {
   constexpr void divide_by(std::uint32_t divisor) {
     std::uint64_t remainder = 0;
     for (std::size_t i = kLimbs; i-- > 0;) {
-      const std::uint64_t part = (remainder << 32) | limbs[i];
-      limbs[i] = static_cast<std::uint32_t>(part / divisor);
-      remainder = part % divisor;
+      const std::uint64_t dividend = (remainder << 32) | limbs[i];
+      limbs[i] = static_cast<std::uint32_t>(dividend / divisor);
+      remainder = dividend % divisor;
     }
   }
 };
