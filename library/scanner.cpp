@@ -212,8 +212,9 @@ bool nearest_double(std::uint64_t mantissa, std::ptrdiff_t scale, double& x) noe
   return true;
 }
 
-// The first kMantissaDigits significant digits of the digits and the "." from p to end, and how
-// many digits follow them: the kept digits times 10^left_out are the number's digits cut short.
+// The first kMantissaDigits digits of the digits and the "." from p, a significant digit, to end,
+// and how many digits follow them: the kept digits times 10^left_out are the number's digits cut
+// short.
 struct Significand {
   std::uint64_t mantissa = 0;
   std::ptrdiff_t left_out = 0;
@@ -222,7 +223,6 @@ struct Significand {
 
 Significand leading_digits(const char* p, const char* end) noexcept {
   Significand s;
-  while (p != end && (*p == '0' || *p == '.')) ++p;  // zeros before the first significant digit
   for (std::ptrdiff_t room = kMantissaDigits; p != end; ++p) {
     if (*p == '.') continue;
     if (room > 0) {
@@ -243,12 +243,15 @@ Significand leading_digits(const char* p, const char* end) noexcept {
 // same double.
 bool nearest_value(const char* start, const char* end, std::uint64_t mantissa, std::ptrdiff_t count,
                    std::ptrdiff_t scale, double& x) noexcept {
-  if (count > kMantissaDigits && *start == '0') {  // leading zeros add nothing to the mantissa
-    for (const char* p = start; p != end && (*p == '0' || *p == '.'); ++p)
-      count -= *p == '0' ? 1 : 0;
+  // Leading zeros add nothing to the mantissa and do not count against its digits; they are
+  // counted off where the digits are too many.
+  const char* first = start;
+  if (count > kMantissaDigits) {
+    for (; first != end && (*first == '0' || *first == '.'); ++first)
+      count -= *first == '0' ? 1 : 0;
   }
   if (count <= kMantissaDigits) return nearest_double(mantissa, scale, x);
-  const Significand s = leading_digits(start, end);
+  const Significand s = leading_digits(first, end);
   if (!nearest_double(s.mantissa, scale + s.left_out, x)) return false;
   double above = 0.0;
   return !s.truncated || (nearest_double(s.mantissa + 1, scale + s.left_out, above) && x == above);

@@ -19,9 +19,9 @@ bool g_failing = false;  // while set, every counted allocation fails
 std::size_t g_allocations = 0;
 
 void* counted_allocation(std::size_t size) noexcept {
-  if (!g_counting) return std::malloc(size == 0 ? 1 : size);
-  ++g_allocations;
-  return g_failing ? nullptr : std::malloc(size == 0 ? 1 : size);
+  if (g_counting) ++g_allocations;
+  if (g_counting && g_failing) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
 }
 
 void* counted_allocation_or_throw(std::size_t size) {
