@@ -60,6 +60,10 @@ double math_sample(double one) {
   return std::fmod(x, 11.0 * one);
 }
 double math_two_sqrt(double one) { return std::sqrt(2.0 * one) * std::sqrt(2.0 * one); }
+double math_powers(double one) {
+  return std::pow(123.0 * one, 2.0 * one) + std::pow(49.2 * one, 0.5 * one);
+}
+double math_logs(double one) { return std::log(49.2 * one) + std::log10(49.2 * one); }
 
 // One text of the corpus, in VORMA32's language and adapted to each peer; null means the peer
 // cannot express it.
@@ -93,9 +97,10 @@ std::string written_out_sum(int last) {
   return s;
 }
 
-// Peers' spellings: fparser and libmatheval call the natural logarithm log, muparser has no
-// "%" (one is defined for it below, as fmod at the level of "*"), fparser writes assignments
-// as "name := value;" and libmatheval has neither assignments nor the comma.
+// Peers' spellings: fparser and libmatheval call the natural logarithm log, fparser and
+// muparser the decimal one log10 (libmatheval has none), muparser has no "%" (one is defined
+// for it below, as fmod at the level of "*"), fparser writes assignments as "name := value;"
+// and libmatheval has neither assignments nor the comma.
 std::vector<CorpusText> make_corpus() {
   static const std::string sum100 = written_out_sum(100);
   static const std::string mixed =
@@ -150,6 +155,15 @@ std::vector<CorpusText> make_corpus() {
        nullptr, true, nullptr},
       {"longname", long_var_text, long_var_fparser.c_str(), "a", long_var_text.c_str(), nullptr,
        true, nullptr},
+      // Short texts that are mostly powers or logarithms, and reals in scientific notation.
+      {"powers", "a^2 + b^0.5", "a^2 + b^0.5", "a,aae,b", "a^2 + b^0.5", "a^2 + b^0.5", true,
+       math_powers},
+      {"logs", "ln(aae) + lg(b)", "log(aae) + log10(b)", "a,aae,b", "ln(aae) + log10(b)", nullptr,
+       true, math_logs},
+      {"science", "6.02214076e23 * 1.380649e-23 / 1.602176634e-19",
+       "6.02214076e23 * 1.380649e-23 / 1.602176634e-19", "",
+       "6.02214076e23 * 1.380649e-23 / 1.602176634e-19",
+       "6.02214076e23 * 1.380649e-23 / 1.602176634e-19", true, nullptr},
       {"strings", strings, nullptr, "", nullptr, nullptr, true, nullptr},
       {"len", "len(aae) * 2 + ucase(pi)", nullptr, "", nullptr, nullptr, true, nullptr},
   };
