@@ -118,6 +118,7 @@ std::vector<CorpusText> make_corpus() {
       std::string(kLongName) + " := 2.5; " + kLongName + " * " + kLongName + " + a";
   const char* sample1 = "a=123, aae=0.4*a, aae+(a+sin(pi))*4^5*ln(exp(56))%11";
   const char* sample2 = "a=123, b=0.4*a, b+(a+sin(pi))*4^5*ln(exp(56))%11";
+  const char* science = "6.02214076e23 * 1.380649e-23 / 1.602176634e-19";
   const char* strings =
       "len(aae) + ucase(pi) * lcase(PI) + rtrim(aae, 1) + cat(a, cat(a, e)) + string(b, 1)";
   return {
@@ -160,10 +161,7 @@ std::vector<CorpusText> make_corpus() {
        math_powers},
       {"logs", "ln(aae) + lg(b)", "log(aae) + log10(b)", "a,aae,b", "ln(aae) + log10(b)", nullptr,
        true, math_logs},
-      {"science", "6.02214076e23 * 1.380649e-23 / 1.602176634e-19",
-       "6.02214076e23 * 1.380649e-23 / 1.602176634e-19", "",
-       "6.02214076e23 * 1.380649e-23 / 1.602176634e-19",
-       "6.02214076e23 * 1.380649e-23 / 1.602176634e-19", true, nullptr},
+      {"science", science, science, "", science, science, true, nullptr},
       {"strings", strings, nullptr, "", nullptr, nullptr, true, nullptr},
       {"len", "len(aae) * 2 + ucase(pi)", nullptr, "", nullptr, nullptr, true, nullptr},
   };

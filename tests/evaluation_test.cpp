@@ -261,11 +261,11 @@ TEST(NumberReading, GivesFromCharsDoubleBitForBit) {
       s += std::to_string(random() % 330);
     }
     texts.push_back(s);
-    const int step = 1 + static_cast<int>(random() % 11);  // the doubles' spacing is 2^step
-    const std::uint64_t below = (std::uint64_t{1} << (52 + step)) + (random() >> (12 - step)) /
-                                                                        (std::uint64_t{1} << step) *
-                                                                        (std::uint64_t{1} << step);
-    const std::uint64_t halfway = below + (std::uint64_t{1} << (step - 1));
+    const int step = 1 + static_cast<int>(random() % 11);
+    const std::uint64_t spacing = std::uint64_t{1} << step;  // of the doubles from 2^(52+step)
+    const std::uint64_t below =
+        (std::uint64_t{1} << (52 + step)) + ((random() >> (12 - step)) & ~(spacing - 1));
+    const std::uint64_t halfway = below + spacing / 2;
     for (const std::uint64_t n : {halfway - 1, halfway, halfway + 1})
       texts.push_back(std::to_string(n));
     texts.push_back(std::to_string(halfway) + ".000000000000000000001");
