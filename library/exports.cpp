@@ -1,6 +1,8 @@
 #include "exports.h"
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #if defined(__GLIBC__) && __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
@@ -36,9 +38,57 @@ static_assert(kErrorTexts.size() == static_cast<std::size_t>(ErrorCode::buffer_o
 
 constinit EvaluationState g_state{};
 
+// A T built in place and never destroyed: a thread may still be in a call while the process
+// runs its exit handlers, and a condition variable destroyed under a waiting thread can hang
+// the exit.
+template <typename T>
+union Unending {
+  Unending() : value() {}
+  ~Unending() {}
+  T value;
+};
+
+// The state's lock: a word that is 0 when the lock is free, 1 when it is held, and 2 when it is
+// held and threads wait for it. Taking a free lock and giving back one that nobody waits for
+// are one atomic instruction each, with no call into the C library (a std::mutex, which makes
+// two, left a short text about a tenth slower in a process with several threads). A thread
+// that finds the lock held waits on a condition until the holder gives it back.
+class StateMutex {
+ public:
+  void lock() {
+    int expected = kFree;
+    if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) wait_for_lock();
+  }
+  void unlock() {
+    if (word_.exchange(kFree, std::memory_order_release) == kWaitedFor) wake_one();
+  }
+
+ private:
+  static constexpr int kFree = 0;
+  static constexpr int kHeld = 1;
+  static constexpr int kWaitedFor = 2;
+
+  // Marks the lock as waited for and waits until it is free, as often as another thread takes
+  // it first. A thread that takes it here leaves it marked, which costs one needless wake-up
+  // at most when no one else waits. The word is marked with waiting_ held, and the holder
+  // takes waiting_ before it signals, so no signal falls between a mark and the wait.
+  [[gnu::noinline]] void wait_for_lock() {
+    std::unique_lock guard(waiting_);
+    while (word_.exchange(kWaitedFor, std::memory_order_acquire) != kFree) freed_.value.wait(guard);
+  }
+  [[gnu::noinline]] void wake_one() {
+    const std::lock_guard guard(waiting_);
+    freed_.value.notify_one();
+  }
+
+  std::atomic<int> word_{kFree};
+  std::mutex waiting_;
+  Unending<std::condition_variable> freed_;
+};
+
 // Calls from several threads at once would tear the shared state apart; each call holds this
 // for its whole pass, so every call stays one complete pass over one text.
-std::mutex g_state_mutex;
+StateMutex g_state_mutex;
 
 // Whether this thread is the process's only one: then no other can start before this call
 // returns, and there is no one to take the lock from.

@@ -519,11 +519,11 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
 }
 
 // The quick pass itself. When it leaves a text to the full pass, evaluate_quickly undoes the
-// assignments it has made. It starts on a cache line of its own, so that code added elsewhere in
-// the library does not move its loops across line boundaries: that alone cost up to 12 % on
-// short texts.
-[[gnu::aligned(64)]] bool decide_quickly(const VariableStore& variables, QuickVariables& values,
-                                         const char* text, EvalResult& result) noexcept {
+// assignments it has made. It starts on a page of its own, so that code added elsewhere in the
+// library does not move its loops against line and page boundaries: a move by a few cache lines
+// alone cost up to 15 % on short texts.
+[[gnu::aligned(4096)]] bool decide_quickly(const VariableStore& variables, QuickVariables& values,
+                                           const char* text, EvalResult& result) noexcept {
   // At most one operator waits per level in each frame, above the frame's floor.
   std::array<QuickPending, 5 * (kQuickFrames + 1)> pending;
   std::array<QuickFrame, kQuickFrames + 1> frames;
