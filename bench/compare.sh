@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Times the library of the working tree (B) against the library at a revision (A), both built
 # in Release in the same way, with vorma_compare; options and a text file go to vorma_compare:
-#   bash bench/compare.sh REV [--rounds=N] [--calls=N] [--setup=TEXT] [TEXT_FILE]
+#   bash bench/compare.sh REV [--rounds=N] [--calls=N] [--setup=TEXT] [--idle-thread] [TEXT_FILE]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [[ $# -lt 1 || $1 == --* ]]; then
-  echo "usage: bash bench/compare.sh REV [--rounds=N] [--calls=N] [--setup=TEXT] [TEXT_FILE]" >&2
+  echo "usage: bash bench/compare.sh REV [--rounds=N] [--calls=N] [--setup=TEXT] [--idle-thread]" \
+    "[TEXT_FILE]" >&2
   exit 2
 fi
 rev="$1"

@@ -3,7 +3,8 @@
 // minutes, so two builds timed one after the other say little about each other. Timed in
 // alternating batches, both see the same drift, and their ratio holds to a few percent.
 //
-//   vorma_compare [--rounds=N] [--calls=N] [--setup=TEXT] LIBRARY_A LIBRARY_B [TEXT_FILE]
+//   vorma_compare [--rounds=N] [--calls=N] [--setup=TEXT] [--idle-thread] LIBRARY_A LIBRARY_B
+//                 [TEXT_FILE]
 //
 // Each round times a batch of calls of one text in A and in B, A first in even rounds and B
 // first in odd ones. For each text it prints the time per call of A and of B (the rounds' 25th
@@ -11,18 +12,24 @@
 // text; then the geometric mean of those ratios. The texts come from TEXT_FILE, one per line,
 // or are the built-in set below. The setup text is evaluated once in each build first, to
 // create the variables the texts use. Both builds must compute the same value and verdict for
-// every text: they are to be one library built two ways.
+// every text: they are to be one library built two ways. With --idle-thread, a second thread
+// waits idle until the end, so that the libraries run as in a process with several threads,
+// where each call takes the state's lock.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,6 +58,7 @@ struct Options {
   int rounds = 120;
   int calls = 2000;
   std::string setup{kDefaultSetup};
+  bool idle_thread = false;
   std::vector<std::string> paths;  // LIBRARY_A, LIBRARY_B and the optional TEXT_FILE
 };
 
@@ -103,6 +111,8 @@ bool parse_options(int argc, char** argv, Options& options) {
       if (options.calls < 0) return false;
     } else if (argument.starts_with("--setup=")) {
       options.setup = argument.substr(std::string_view("--setup=").size());
+    } else if (argument == "--idle-thread") {
+      options.idle_thread = true;
     } else if (argument.starts_with("--")) {
       return false;
     } else {
@@ -121,6 +131,32 @@ bool load(const char* path, Build& build) {
 }
 
 bool same_value(double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); }
+
+// A thread that does nothing until it is let go, which it is when this goes out of scope.
+class IdleThread {
+ public:
+  IdleThread()
+      : thread_([this] {
+          std::unique_lock lock(mutex_);
+          let_go_.wait(lock, [this] { return done_; });
+        }) {}
+  ~IdleThread() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    let_go_.notify_one();
+    thread_.join();
+  }
+  IdleThread(const IdleThread&) = delete;
+  IdleThread& operator=(const IdleThread&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable let_go_;
+  bool done_ = false;
+  std::thread thread_;  // last: it starts once the members it waits on exist
+};
 
 // Nanoseconds per call of text over `calls` calls. The compiler cannot leave out a call into
 // another library, whose effects it does not know, even though the values go unused.
@@ -142,8 +178,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options))
     return fail(
-        "usage: vorma_compare [--rounds=N] [--calls=N] [--setup=TEXT] LIBRARY_A LIBRARY_B "
-        "[TEXT_FILE]");
+        "usage: vorma_compare [--rounds=N] [--calls=N] [--setup=TEXT] [--idle-thread] LIBRARY_A "
+        "LIBRARY_B [TEXT_FILE]");
   Build builds[2];
   for (int i = 0; i < 2; ++i) {
     if (!load(options.paths[static_cast<std::size_t>(i)].c_str(), builds[i])) {
@@ -176,6 +212,8 @@ int main(int argc, char** argv) {
       return fail("the two libraries give different results for " + text);
   }
 
+  std::optional<IdleThread> idle;
+  if (options.idle_thread) idle.emplace();
   say("       A ns       B ns     B/A  text\n");
   double log_sum = 0.0;
   for (const std::string& text : texts) {
