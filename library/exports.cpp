@@ -39,8 +39,8 @@ static_assert(kErrorTexts.size() == static_cast<std::size_t>(ErrorCode::buffer_o
 constinit EvaluationState g_state{};
 
 // A T built in place and never destroyed: a thread may still be in a call while the process
-// runs its exit handlers, and a condition variable destroyed under a waiting thread can hang
-// the exit.
+// runs its exit handlers, and destroying a condition variable that a thread waits on is
+// undefined (it can hang the exit).
 template <typename T>
 union Unending {
   Unending() : value() {}
