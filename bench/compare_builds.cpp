@@ -18,14 +18,13 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,26 +90,31 @@ std::string decimal(std::size_t n) {
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
 }
 
-// A positive count after its option's "=", or -1.
-int count_after(std::string_view argument, std::string_view option) {
+// The text after option, a prefix such as "--rounds=", or nothing when argument is not it.
+std::optional<std::string_view> value_of(std::string_view argument, std::string_view option) {
+  if (!argument.starts_with(option)) return std::nullopt;
+  return argument.substr(option.size());
+}
+
+// A positive count, or -1.
+int count_of(std::string_view text) {
   int n = 0;
-  const char* first = argument.data() + option.size();
-  const char* last = argument.data() + argument.size();
-  const auto r = std::from_chars(first, last, n);
+  const char* last = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), last, n);
   return r.ec == std::errc{} && r.ptr == last && n > 0 ? n : -1;
 }
 
 bool parse_options(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument.starts_with("--rounds=")) {
-      options.rounds = count_after(argument, "--rounds=");
+    if (const auto rounds = value_of(argument, "--rounds=")) {
+      options.rounds = count_of(*rounds);
       if (options.rounds < 0) return false;
-    } else if (argument.starts_with("--calls=")) {
-      options.calls = count_after(argument, "--calls=");
+    } else if (const auto calls = value_of(argument, "--calls=")) {
+      options.calls = count_of(*calls);
       if (options.calls < 0) return false;
-    } else if (argument.starts_with("--setup=")) {
-      options.setup = argument.substr(std::string_view("--setup=").size());
+    } else if (const auto setup = value_of(argument, "--setup=")) {
+      options.setup = *setup;
     } else if (argument == "--idle-thread") {
       options.idle_thread = true;
     } else if (argument.starts_with("--")) {
@@ -135,16 +139,9 @@ bool same_value(double x, double y) { return x == y || (std::isnan(x) && std::is
 // A thread that does nothing until it is let go, which it is when this goes out of scope.
 class IdleThread {
  public:
-  IdleThread()
-      : thread_([this] {
-          std::unique_lock lock(mutex_);
-          let_go_.wait(lock, [this] { return done_; });
-        }) {}
+  IdleThread() : thread_([this] { let_go_.wait(false); }) {}
   ~IdleThread() {
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-    }
+    let_go_ = true;
     let_go_.notify_one();
     thread_.join();
   }
@@ -152,10 +149,8 @@ class IdleThread {
   IdleThread& operator=(const IdleThread&) = delete;
 
  private:
-  std::mutex mutex_;
-  std::condition_variable let_go_;
-  bool done_ = false;
-  std::thread thread_;  // last: it starts once the members it waits on exist
+  std::atomic<bool> let_go_{false};
+  std::thread thread_;  // last: it starts once the flag it waits on exists
 };
 
 // Nanoseconds per call of text over `calls` calls. The compiler cannot leave out a call into
