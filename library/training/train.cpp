@@ -1,11 +1,28 @@
 // vorma32_trainer TEXTS: evaluates each line of TEXTS, after its first line, which sets up the
-// variables, many times over, so that the counting build records where usual texts go.
+// variables, many times over, so that the counting build records where usual texts go. Half
+// of the rounds run with a second thread alive, as in a program with several threads, where
+// each call takes the state's lock.
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vorma32.h"
+
+namespace {
+
+void evaluate_rounds(const std::vector<std::string>& texts, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+      Expres(texts[i].c_str());
+      Chkexpr(texts[i].c_str());
+    }
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -22,12 +39,12 @@ int main(int argc, char** argv) {
   Expres(texts.front().c_str());
   // Enough rounds that the usual paths stand far above the rare ones; the run takes a fraction
   // of a second.
-  constexpr int kRounds = 500;
-  for (int round = 0; round < kRounds; ++round) {
-    for (std::size_t i = 1; i < texts.size(); ++i) {
-      Expres(texts[i].c_str());
-      Chkexpr(texts[i].c_str());
-    }
-  }
+  constexpr int kRounds = 250;
+  evaluate_rounds(texts, kRounds);
+  std::promise<void> done;
+  std::thread idle([finished = done.get_future()] { finished.wait(); });
+  evaluate_rounds(texts, kRounds);
+  done.set_value();
+  idle.join();
   return 0;
 }
