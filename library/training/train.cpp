@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Expres(texts.front().c_str());
-  // Enough rounds that the usual paths stand far above the rare ones; the run takes a fraction
-  // of a second.
+  // Many rounds, so that the setup, which runs once, weighs nothing beside the texts; the run
+  // takes a fraction of a second.
   constexpr int kRounds = 250;
   evaluate_rounds(texts, kRounds);
   std::promise<void> done;
