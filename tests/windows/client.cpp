@@ -220,6 +220,9 @@ std::vector<Mode> modes() {
       {"everything unmasked", 0x0C40, 0xE040, 0, 12},
       // Round upward, with inexact flags already raised that must survive the call.
       {"round up, sticky flags", 0x0B7F, 0x5FA0, 0x20, 4},
+      // A Delphi program after its first inexact result: the flag stays raised through calls
+      // that raise others (which must not reach it) and calls that raise none.
+      {"strict host, inexact raised", 0x1332, 0x1920, 0x20, 8},
   };
 }
 
