@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 600
 DEPS = bash cmake/install-deps.sh
 configure = cmake -S . -B $(1) -G Ninja $(2) $(CMAKE_FLAGS) > /dev/null && cmake --build $(1) -j $(JOBS)
 
-.PHONY: all build run test test-main test-sanitizers test-windows windows test-fuzz fuzz bench clean
+.PHONY: all build run test test-main test-sanitizers test-windows windows test-fuzz fuzz bench bench-windows clean
 
 all: build
 
@@ -60,6 +60,10 @@ fuzz:
 bench:
 	@$(DEPS) base bench
 	@bash bench/run.sh
+
+# VORMA32.dll's ns per call under Wine, for a clean host and a Delphi-like one.
+bench-windows:
+	@bash bench/windows/run.sh
 
 clean:
 	rm -rf $(BUILD) build-*
