@@ -10,21 +10,29 @@
 // between. The return register (st(0) or ax) is not touched after the inner call.
 //
 // The x87 status word can only be written whole through an environment (fnstenv, fldenv), and
-// those two cost more than a short evaluation. So the guard goes through one only where the
-// call raised x87 flags that the host had not, over flags the host had raised itself. Where the
-// host had none, fnclex gives it back the same status word; where the call raised nothing new,
-// there is nothing to do. Flags the host raised and masks stay raised through the call, where
-// no code reads them; flags it left unmasked, which would trap at the next x87 instruction, are
-// cleared first. Either way the host gets exactly what it called with: its control word, MXCSR
-// and sticky flags, and the register stack, tags and condition codes as the inner call left
-// them.
+// those two cost more than a short evaluation; so does changing the exception masks with
+// fldcw, which some processors make slower than fnstenv and fldenv together. So there are two
+// paths:
+// - A host that masks every x87 exception keeps its control and status words in place of its
+//   environment. Its flags stay raised through the call, where no code reads them; they cannot
+//   trap. Afterwards, where the call raised no flag the host had not, the control word alone
+//   goes back; where the host had none, fnclex gives back its status word; only otherwise is
+//   the environment stored, patched and reloaded.
+// - A host that unmasks any has its environment stored on entry, which also masks every
+//   exception without waiting (so that nothing the host left pending can trap inside), and
+//   reloaded on exit with the stack top and condition codes the call left, and the register
+//   of its result, if it pushed one, marked in use (a reload tells only empty registers from
+//   others; the processor reads their kind from their contents).
+// Either way the host gets exactly what it called with: its control word, MXCSR and sticky
+// flags, and the register stack and condition codes as the inner call left them.
 //
 // Frame of each guard (offsets from ebp):
-//   -28  the host's x87 control word (as in an environment, so that -24 is its status word)
-//   -24  the host's x87 status word
+//   -28  the host's x87 environment, 28 bytes (control word at +0, status word at +4, tags at
+//        +8), of which a host that masks every exception has only its two words stored
 //   -32  the host's MXCSR
 //   -36  scratch for the working control word and MXCSR, and the status word after the call
-//   -64  the x87 environment after the inner call, patched and reloaded
+//   -40  1 where the whole environment was stored, else 0
+//   -68  the x87 environment after the inner call, patched and reloaded
 
 // Every x87 exception masked, 53-bit precision (the Windows default), round to nearest.
 #define VORMA32_WORK_X87_CONTROL "0x027F"
@@ -34,7 +42,17 @@
 // and busy. The rest, condition codes and the stack top, are the inner call's.
 #define VORMA32_X87_STICKY "0x80FF"
 
-#define VORMA32_GUARD(name) \
+// The status word at `at` becomes the one after the call (at -36) for the condition codes and
+// the stack top, and the host's (at -24) for the sticky bits.
+#define VORMA32_MERGE_STATUS(at)                                                             \
+  "  movw -36(%ebp), %cx\n"                                                                 \
+  "  andw $0x7F00, %cx\n"                                                                   \
+  "  movw -24(%ebp), %dx\n"                                                                 \
+  "  andw $" VORMA32_X87_STICKY ", %dx\n"                                                   \
+  "  orw %dx, %cx\n"                                                                        \
+  "  movw %cx, " at "(%ebp)\n"
+
+#define VORMA32_GUARD(name)                                                                   \
   ".text\n"                                                                                 \
   ".p2align 4\n"                                                                            \
   ".globl _vorma32_guarded_" #name "@4\n"                                                   \
@@ -45,18 +63,18 @@
   "  subl $80, %esp\n"                                                                      \
   "  andl $-16, %esp\n"                                                                     \
   "  fnstcw -28(%ebp)\n"                                                                    \
-  "  fnstsw -24(%ebp)\n"                                                                    \
-  "  stmxcsr -32(%ebp)\n"                                                                   \
-  /* An exception the host raised and unmasks is pending: it would trap on the fldcw. */    \
-  /* fnclex, which does not wait, clears it first. */                                       \
+  "  movl $0, -40(%ebp)\n"                                                                  \
   "  movzwl -28(%ebp), %ecx\n"                                                              \
-  "  notl %ecx\n"                                                                           \
   "  andl $0x3F, %ecx\n"                                                                    \
-  "  orl $0x8080, %ecx\n"                                                                   \
-  "  testw %cx, -24(%ebp)\n"                                                                \
-  "  jz 1f\n"                                                                               \
-  "  fnclex\n"                                                                              \
+  "  cmpl $0x3F, %ecx\n"                                                                    \
+  "  je 1f\n"                                                                               \
+  "  fnstenv -28(%ebp)\n"                                                                   \
+  "  movl $1, -40(%ebp)\n"                                                                  \
+  "  jmp 2f\n"                                                                              \
   "1:\n"                                                                                    \
+  "  fnstsw -24(%ebp)\n"                                                                    \
+  "2:\n"                                                                                    \
+  "  stmxcsr -32(%ebp)\n"                                                                   \
   "  movl $" VORMA32_WORK_X87_CONTROL ", -36(%ebp)\n"                                       \
   "  fldcw -36(%ebp)\n"                                                                     \
   "  movl $" VORMA32_WORK_MXCSR ", -36(%ebp)\n"                                             \
@@ -64,37 +82,52 @@
   "  movl 8(%ebp), %eax\n"                                                                  \
   "  movl %eax, (%esp)\n"                                                                   \
   "  call _" #name "@4\n"                                                                   \
-  /* The result is in st(0) or ax. The sticky bits as the host had them: already there, */   \
-  /* or none, which fnclex gives back, or else its own, through the environment. */          \
+  /* The result is in st(0) or ax; only cx and dx are used from here on. */                  \
   "  fnstsw -36(%ebp)\n"                                                                    \
+  "  cmpl $0, -40(%ebp)\n"                                                                  \
+  "  jne 6f\n"                                                                              \
+  /* A host that masks every exception: its sticky bits already there, or none, which */    \
+  /* fnclex gives back, or else its own, through the environment. */                         \
   "  movw -36(%ebp), %cx\n"                                                                 \
   "  xorw -24(%ebp), %cx\n"                                                                 \
   "  testw $" VORMA32_X87_STICKY ", %cx\n"                                                  \
-  "  jz 3f\n"                                                                               \
+  "  jz 4f\n"                                                                               \
   "  testw $" VORMA32_X87_STICKY ", -24(%ebp)\n"                                            \
-  "  jnz 2f\n"                                                                              \
+  "  jnz 3f\n"                                                                              \
   "  fnclex\n"                                                                              \
-  "  jmp 3f\n"                                                                              \
-  /* The host's control word and sticky bits, keeping the register stack (top, tags) and */  \
-  /* the condition codes as the inner call left them. */                                     \
-  "2:\n"                                                                                    \
-  "  fnstenv -64(%ebp)\n"                                                                   \
-  "  movw -28(%ebp), %cx\n"                                                                 \
-  "  movw %cx, -64(%ebp)\n"                                                                 \
-  "  movw -60(%ebp), %cx\n"                                                                 \
-  "  andw $0x7F00, %cx\n"                                                                   \
-  "  movw -24(%ebp), %dx\n"                                                                 \
-  "  andw $" VORMA32_X87_STICKY ", %dx\n"                                                   \
-  "  orw %dx, %cx\n"                                                                        \
-  "  movw %cx, -60(%ebp)\n"                                                                 \
-  "  fldenv -64(%ebp)\n"                                                                    \
   "  jmp 4f\n"                                                                              \
   "3:\n"                                                                                    \
-  "  fldcw -28(%ebp)\n"                                                                     \
+  "  fnstenv -68(%ebp)\n"                                                                   \
+  "  movw -28(%ebp), %cx\n"                                                                 \
+  "  movw %cx, -68(%ebp)\n"                                                                 \
+  VORMA32_MERGE_STATUS("-64")                                                               \
+  "  fldenv -68(%ebp)\n"                                                                    \
+  "  jmp 5f\n"                                                                              \
   "4:\n"                                                                                    \
+  "  fldcw -28(%ebp)\n"                                                                     \
+  "5:\n"                                                                                    \
   "  ldmxcsr -32(%ebp)\n"                                                                   \
   "  leave\n"                                                                               \
-  "  ret $4\n"
+  "  ret $4\n"                                                                              \
+  /* A host that unmasks: its environment, with the register of a pushed result in use. */   \
+  "6:\n"                                                                                    \
+  "  movzwl -36(%ebp), %ecx\n"                                                              \
+  "  shrl $11, %ecx\n"                                                                      \
+  "  andl $7, %ecx\n"                                                                       \
+  "  movzwl -24(%ebp), %edx\n"                                                              \
+  "  shrl $11, %edx\n"                                                                      \
+  "  andl $7, %edx\n"                                                                       \
+  "  cmpl %ecx, %edx\n"                                                                     \
+  "  je 7f\n"                                                                               \
+  "  addl %ecx, %ecx\n"                                                                     \
+  "  movl $3, %edx\n"                                                                       \
+  "  shll %cl, %edx\n"                                                                      \
+  "  notl %edx\n"                                                                           \
+  "  andw %dx, -20(%ebp)\n"                                                                 \
+  "7:\n"                                                                                    \
+  VORMA32_MERGE_STATUS("-24")                                                               \
+  "  fldenv -28(%ebp)\n"                                                                    \
+  "  jmp 5b\n"
 
 // The guarded entry points that VORMA32.def exports; each calls the export of the same name
 // in exports.cpp.
