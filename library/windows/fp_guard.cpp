@@ -42,6 +42,8 @@
 // and busy. The rest, condition codes and the stack top, are the inner call's.
 #define VORMA32_X87_STICKY "0x80FF"
 
+// The assembly keeps its own layout: one instruction a line, the continuations aligned.
+// clang-format off
 // The status word at `at` becomes the one after the call (at -36) for the condition codes and
 // the stack top, and the host's (at -24) for the sticky bits.
 #define VORMA32_MERGE_STATUS(at)                                                             \
@@ -128,6 +130,8 @@
   VORMA32_MERGE_STATUS("-24")                                                               \
   "  fldenv -28(%ebp)\n"                                                                    \
   "  jmp 5b\n"
+
+// clang-format on
 
 // The guarded entry points that VORMA32.def exports; each calls the export of the same name
 // in exports.cpp.
