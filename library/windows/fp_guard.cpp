@@ -31,7 +31,6 @@
 //        +8), of which a host that masks every exception has only its two words stored
 //   -32  the host's MXCSR
 //   -36  scratch for the working control word and MXCSR, and the status word after the call
-//   -40  1 where the whole environment was stored, else 0
 //   -68  the x87 environment after the inner call, patched and reloaded
 
 // Every x87 exception masked, 53-bit precision (the Windows default), round to nearest.
@@ -54,6 +53,14 @@
   "  orw %dx, %cx\n"                                                                        \
   "  movw %cx, " at "(%ebp)\n"
 
+// Jumps to label where the host's control word (at -28) unmasks any x87 exception: the one
+// test that picks the path, on entry and again on exit.
+#define VORMA32_IF_HOST_UNMASKS(label)                                                        \
+  "  movzwl -28(%ebp), %ecx\n"                                                              \
+  "  andl $0x3F, %ecx\n"                                                                    \
+  "  cmpl $0x3F, %ecx\n"                                                                    \
+  "  jne " label "\n"
+
 #define VORMA32_GUARD(name)                                                                   \
   ".text\n"                                                                                 \
   ".p2align 4\n"                                                                            \
@@ -65,16 +72,11 @@
   "  subl $80, %esp\n"                                                                      \
   "  andl $-16, %esp\n"                                                                     \
   "  fnstcw -28(%ebp)\n"                                                                    \
-  "  movl $0, -40(%ebp)\n"                                                                  \
-  "  movzwl -28(%ebp), %ecx\n"                                                              \
-  "  andl $0x3F, %ecx\n"                                                                    \
-  "  cmpl $0x3F, %ecx\n"                                                                    \
-  "  je 1f\n"                                                                               \
-  "  fnstenv -28(%ebp)\n"                                                                   \
-  "  movl $1, -40(%ebp)\n"                                                                  \
+  VORMA32_IF_HOST_UNMASKS("1f")                                                             \
+  "  fnstsw -24(%ebp)\n"                                                                    \
   "  jmp 2f\n"                                                                              \
   "1:\n"                                                                                    \
-  "  fnstsw -24(%ebp)\n"                                                                    \
+  "  fnstenv -28(%ebp)\n"                                                                   \
   "2:\n"                                                                                    \
   "  stmxcsr -32(%ebp)\n"                                                                   \
   "  movl $" VORMA32_WORK_X87_CONTROL ", -36(%ebp)\n"                                       \
@@ -86,8 +88,7 @@
   "  call _" #name "@4\n"                                                                   \
   /* The result is in st(0) or ax; only cx and dx are used from here on. */                  \
   "  fnstsw -36(%ebp)\n"                                                                    \
-  "  cmpl $0, -40(%ebp)\n"                                                                  \
-  "  jne 6f\n"                                                                              \
+  VORMA32_IF_HOST_UNMASKS("6f")                                                             \
   /* A host that masks every exception: its sticky bits already there, or none, which */    \
   /* fnclex gives back, or else its own, through the environment. */                         \
   "  movw -36(%ebp), %cx\n"                                                                 \
