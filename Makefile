@@ -62,8 +62,8 @@ bench:
 	@bash bench/run.sh
 
 # VORMA32.dll's ns per call under Wine, for a clean host and a Delphi-like one.
-bench-windows:
-	@bash bench/windows/run.sh
+bench-windows: windows
+	@cmake --build build-win --target bench_windows
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -31,7 +31,12 @@
 #include <thread>
 #include <vector>
 
+#include "arguments.h"
+
 namespace {
+
+using arguments::count_of;
+using arguments::value_of;
 
 using Evaluate = double (*)(const char*);
 using Check = std::int16_t (*)(const char*);
@@ -88,20 +93,6 @@ std::string fixed(double value, int digits, std::size_t width) {
 std::string decimal(std::size_t n) {
   char buf[24];
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
-}
-
-// The text after option, a prefix such as "--rounds=", or nothing when argument is not it.
-std::optional<std::string_view> value_of(std::string_view argument, std::string_view option) {
-  if (!argument.starts_with(option)) return std::nullopt;
-  return argument.substr(option.size());
-}
-
-// A positive count, or -1.
-int count_of(std::string_view text) {
-  int n = 0;
-  const char* last = text.data() + text.size();
-  const auto r = std::from_chars(text.data(), last, n);
-  return r.ec == std::errc{} && r.ptr == last && n > 0 ? n : -1;
 }
 
 bool parse_options(int argc, char** argv, Options& options) {

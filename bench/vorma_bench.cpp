@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "corpus_texts.h"
 #include "vorma32.h"
 
 namespace {
@@ -29,16 +30,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kE = 2.718281828459045;
 
-// The one long variable name (muparser takes names of up to 100 characters); with a, aae and b it
-// takes the four free slots of the store.
-constexpr const char* kLongName =
-    "averageVelocityOfTheProbeMeasuredInKilometresPerSecondDuringTheFinalApproachToTheMoon";
-
-// Creates every variable the corpus uses, once and outside timing, so that each timed call does
-// the same work and none of them creates a name.
-std::string priming_text() {
-  return std::string("a=123, aae=0.4*a, b=0.4*a, ") + kLongName + "=2.5";
-}
+using corpus::kLongName;
 
 // The mathematics functions a text calls, with arguments the compiler cannot see; one is 1.0.
 using MathCalls = double (*)(double one);
@@ -88,21 +80,12 @@ std::string sum_of_length(std::size_t length, int modulus) {
   return s;
 }
 
-std::string written_out_sum(int last) {
-  std::string s = "1";
-  for (int i = 2; i <= last; ++i) {
-    s += '+';
-    s += std::to_string(i);
-  }
-  return s;
-}
-
 // Peers' spellings: fparser and libmatheval call the natural logarithm log, fparser and
 // muparser the decimal one log10 (libmatheval has none), muparser has no "%" (one is defined
 // for it below, as fmod at the level of "*"), fparser writes assignments as "name := value;"
 // and libmatheval has neither assignments nor the comma.
 std::vector<CorpusText> make_corpus() {
-  static const std::string sum100 = written_out_sum(100);
+  static const std::string sum100 = corpus::written_out_sum(100);
   static const std::string mixed =
       "(12.5*3 - 7/2) ^ 2 + sin(0.25) * cos(1.75) - sqrt(144) / 3 + abs(-17.125) * 5 + "
       "ln(10) * exp(0.5) - tan(0.3) + 0.001 * (45 + 67 - 89) ^ 3 + 4 * pi - 2.5 * e + "
@@ -116,9 +99,11 @@ std::vector<CorpusText> make_corpus() {
       std::string(kLongName) + " = 2.5, " + kLongName + " * " + kLongName + " + a";
   static const std::string long_var_fparser =
       std::string(kLongName) + " := 2.5; " + kLongName + " * " + kLongName + " + a";
-  const char* sample1 = "a=123, aae=0.4*a, aae+(a+sin(pi))*4^5*ln(exp(56))%11";
-  const char* sample2 = "a=123, b=0.4*a, b+(a+sin(pi))*4^5*ln(exp(56))%11";
-  const char* science = "6.02214076e23 * 1.380649e-23 / 1.602176634e-19";
+  const char* sample1 = corpus::kSample1;
+  const char* sample2 = corpus::kSample2;
+  const char* science = corpus::kScience;
+  const char* syntax = corpus::kSyntaxError;
+  const char* div0 = corpus::kDivisionByZero;
   const char* strings =
       "len(aae) + ucase(pi) * lcase(PI) + rtrim(aae, 1) + cat(a, cat(a, e)) + string(b, 1)";
   return {
@@ -140,10 +125,8 @@ std::vector<CorpusText> make_corpus() {
        nullptr, true, math_sample},
       {"sample2", sample2, "a:=123; b:=0.4*a; b+(a+sin(pi))*4^5*log(exp(56))%11", "", sample2,
        nullptr, true, math_sample},
-      {"err:syntax", "1+2*3-4/5+6*7-8/9+*", "1+2*3-4/5+6*7-8/9+*", "", "1+2*3-4/5+6*7-8/9+*",
-       "1+2*3-4/5+6*7-8/9+*", false, nullptr},
-      {"err:div0", "1+2*3-4/5+6*7-8/0+1", "1+2*3-4/5+6*7-8/0+1", "", "1+2*3-4/5+6*7-8/0+1",
-       "1+2*3-4/5+6*7-8/0+1", false, nullptr},
+      {"err:syntax", syntax, syntax, "", syntax, syntax, false, nullptr},
+      {"err:div0", div0, div0, "", div0, div0, false, nullptr},
       {"err:unknownfn", "sqrt(2)*sqrt(2)+aae(2)", "sqrt(2)*sqrt(2)+aae(2)", "a,aae,b",
        "sqrt(2)*sqrt(2)+aae(2)", "sqrt(2)*sqrt(2)+aae(2)", false, math_two_sqrt},
       {"err:unclosed", "((1+2)*(3+4)*(5+6)", "((1+2)*(3+4)*(5+6)", "", "((1+2)*(3+4)*(5+6)",
@@ -394,8 +377,8 @@ struct Pair {
 std::vector<Pair> make_pairs() {
   const std::string long_sum = sum_of_length(1000, 97);
   return {
-      {"syntax", "1+2*3-4/5+6*7-8/9+*", "1+2*3-4/5+6*7-8/9+1"},
-      {"div0", "1+2*3-4/5+6*7-8/0+1", "1+2*3-4/5+6*7-8/9+1"},
+      {"syntax", corpus::kSyntaxError, "1+2*3-4/5+6*7-8/9+1"},
+      {"div0", corpus::kDivisionByZero, "1+2*3-4/5+6*7-8/9+1"},
       {"unknownfn", "sqrt(2)*sqrt(2)+aae(2)", "sqrt(2)*sqrt(2)+abs(2)"},
       {"unclosed", "((1+2)*(3+4)*(5+6)", "((1+2)*(3+4)*56+7)"},
       {"div0@1KB", long_sum + "+7/0", long_sum + "+7/1"},
@@ -607,7 +590,7 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
 
-  const std::string priming = priming_text();
+  const std::string priming = corpus::priming_text();
   if (Chkexpr(priming.c_str()) != 0) std::fprintf(stderr, "priming text failed\n");
 
   const std::vector<CorpusText> corpus = make_corpus();

@@ -5,15 +5,18 @@
 //
 // The DLL is VORMA32.dll beside the program unless another path is given. Each figure is the
 // best of the rounds, each round timing N calls of one text with QueryPerformanceCounter.
+#include <cpuid.h>
 #include <windows.h>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "../arguments.h"
+#include "../corpus_texts.h"
 
 namespace {
 
@@ -40,12 +43,8 @@ struct Text {
   std::string text;
 };
 
-std::string written_out_sum() {
-  std::string sum = "1";
-  for (int i = 2; i <= 100; ++i) sum.append("+").append(std::to_string(i));
-  return sum;
-}
-
+// Texts of the benchmark corpus under their labels there, an empty one for the cost of a call
+// itself, and one that raises x87 flags.
 std::vector<Text> texts() {
   return {
       {"(empty)", ""},
@@ -53,15 +52,15 @@ std::vector<Text> texts() {
       {"parens", "((((((1+2)*3)-4)/5)+6)*7)"},
       {"sin+pow", "sin(1.5 * 3.141592653589793) + 2 ^ 3"},
       {"funcs", "sqrt(2)*sqrt(2) + abs(-5.5) - exp(1)"},
-      {"sum1..100", written_out_sum()},
+      {"sum1..100", corpus::written_out_sum(100)},
       {"sample0", "sin(1.5 * pi) + 2 ^ 3"},
-      {"sample1", "a=123, aae=0.4*a, aae+(a+sin(pi))*4^5*ln(exp(56))%11"},
+      {"sample1", corpus::kSample1},
       {"vars", "a*b + b/a - pi*e + aae*2"},
       {"logs", "ln(aae) + lg(b)"},
-      {"science", "6.02214076e23 * 1.380649e-23 / 1.602176634e-19"},
+      {"science", corpus::kScience},
       {"len", "len(aae) * 2 + ucase(pi)"},
-      {"err:syntax", "1 + 2 * 3 ) - 4 / 5"},
-      {"err:div0", "1 + 2 * 3 - 4 / 0"},
+      {"err:syntax", corpus::kSyntaxError},
+      {"err:div0", corpus::kDivisionByZero},
       {"overflow", "exp(1000) + 1"},
   };
 }
@@ -110,11 +109,27 @@ double ns_per_call(Expres expres, const char* text, const Host& host, int calls,
   return best;
 }
 
+// Reads argument into count where it is option followed by a positive count.
 bool read_count(std::string_view argument, std::string_view option, int& count) {
-  if (argument.substr(0, option.size()) != option) return false;
-  const std::string_view digits = argument.substr(option.size());
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-  return error == std::errc{} && end == digits.data() + digits.size() && count > 0;
+  const auto value = arguments::value_of(argument, option);
+  if (!value) return false;
+  count = arguments::count_of(*value);
+  return count > 0;
+}
+
+// The processor's brand string, such as "AMD EPYC", or "a processor" where it has none.
+std::string processor_name() {
+  unsigned int words[12] = {};
+  for (unsigned int leaf = 0; leaf < 3; ++leaf) {
+    unsigned int* w = words + 4 * leaf;
+    if (__get_cpuid(0x80000002u + leaf, &w[0], &w[1], &w[2], &w[3]) == 0) return "a processor";
+  }
+  char brand[sizeof words + 1] = {};
+  std::memcpy(brand, words, sizeof words);
+  std::string name = brand;
+  name.erase(0, name.find_first_not_of(' '));
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name.empty() ? "a processor" : name;
 }
 
 // "Wine 8.0" under Wine, "Windows 10.0.19045" on Windows.
@@ -165,13 +180,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The variables the texts use, as the main benchmark sets them.
-  expres("a=123, aae=0.4*a, b=0.4*a");
+  expres(corpus::priming_text().c_str());
   // A first stretch of calls, not reported: the first text timed came out up to twice as slow
   // without it.
   ns_per_call(expres, "1+2*3-4/5", kHosts[0], calls, rounds);
 
-  std::printf("%s under %s, ns per ExpresA call (best of %d rounds of %d calls)\n\n", library,
-              system_name().c_str(), rounds, calls);
+  std::printf("%s under %s on %s, ns per ExpresA call (best of %d rounds of %d calls)\n\n", library,
+              system_name().c_str(), processor_name().c_str(), rounds, calls);
   std::printf("%-12s %6s", "text", "bytes");
   for (const Host& host : kHosts) std::printf(" %12s", host.name);
   std::printf("\n");

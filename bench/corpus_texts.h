@@ -1,0 +1,36 @@
+// Texts of the benchmark corpus as VORMA32 spells them, for vorma_bench and the Windows timing
+// program alike, so that a label names the same text in both reports.
+#pragma once
+
+#include <string>
+
+namespace corpus {
+
+// The one long variable name (muparser takes names of up to 100 characters); with a, aae and b it
+// takes the four free slots of the store.
+inline constexpr const char* kLongName =
+    "averageVelocityOfTheProbeMeasuredInKilometresPerSecondDuringTheFinalApproachToTheMoon";
+
+// Creates every variable the corpus uses, once and outside timing, so that each timed call does
+// the same work and none of them creates a name.
+inline std::string priming_text() {
+  return std::string("a=123, aae=0.4*a, b=0.4*a, ") + kLongName + "=2.5";
+}
+
+// 1+2+...+last.
+inline std::string written_out_sum(int last) {
+  std::string s = "1";
+  for (int i = 2; i <= last; ++i) {
+    s += '+';
+    s += std::to_string(i);
+  }
+  return s;
+}
+
+inline constexpr const char* kSample1 = "a=123, aae=0.4*a, aae+(a+sin(pi))*4^5*ln(exp(56))%11";
+inline constexpr const char* kSample2 = "a=123, b=0.4*a, b+(a+sin(pi))*4^5*ln(exp(56))%11";
+inline constexpr const char* kScience = "6.02214076e23 * 1.380649e-23 / 1.602176634e-19";
+inline constexpr const char* kSyntaxError = "1+2*3-4/5+6*7-8/9+*";
+inline constexpr const char* kDivisionByZero = "1+2*3-4/5+6*7-8/0+1";
+
+}  // namespace corpus
