@@ -414,11 +414,12 @@ ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
 
 // What an operand that starts with a letter turned out to be.
 enum class NameOperand : std::uint8_t {
-  value,       // a variable's value, in right
-  call,        // a numeric function and its "(": a call frame opens, for target
-  assignment,  // a variable and its "=": an assignment frame opens, for target
-  failure,     // the text fails, with code at p
-  undecided,   // for the full pass
+  value,              // a variable's value, in right
+  call,               // a numeric function and its "(": a call frame opens, for target
+  call_with_operand,  // the same, and the call's first operand, in right
+  assignment,         // a variable and its "=": an assignment frame opens, for target
+  failure,            // the text fails, with code at p
+  undecided,          // for the full pass
 };
 
 // A string call read by the quick pass: its value, unless it is left to the full pass, and
@@ -446,6 +447,45 @@ struct StringOperand {
   return {true, values.get(slot), call.end};
 }
 
+// The first operand of a call, from p just after its "(", where it is a short number or a
+// variable that ")" or an operator follows: its value, and its end in end. A failure where it is
+// any other, with nothing read. Read ahead of the call's frame, which a call of this operand
+// alone then never needs.
+inline Value read_first_argument(const QuickVariables& values, const VariableStore& variables,
+                                 const char* p, const char*& end) noexcept {
+  constexpr Value kNothingRead = Value::failure(0);
+  p = skip_blanks(p);
+  const CharClass k = class_of(*p);
+  if (k == CharClass::digit) {
+    std::uint64_t digits = 0;
+    const char* q = read_short_digits(p, digits);
+    if (!kContinuesNumber[static_cast<unsigned char>(*q)]) {
+      end = q;
+      return short_integer_value(digits);
+    }
+    double x = 0.0;
+    if (const char* real_end = *q == '.' ? read_short_fraction(p, q, digits, x) : nullptr) {
+      end = real_end;
+      return Value::of_real(x);
+    }
+    return kNothingRead;
+  }
+  if (k != CharClass::letter) return kNothingRead;
+  std::uint64_t head = 0;
+  const char* q = read_name(p, head);
+  if (q - p > kQuickTokenLength) return kNothingRead;
+  // A function's name is never a variable's.
+  const int slot =
+      find_variable(variables, std::string_view(p, static_cast<std::size_t>(q - p)), head);
+  if (slot < 0) return kNothingRead;
+  // The full pass reads the token after a variable at once; these need no more looking at.
+  const char* after = skip_blanks(q);
+  if (*after != ')' && kAfterOperand[static_cast<unsigned char>(*after)] < kCommaLevel)
+    return kNothingRead;
+  end = after;
+  return values.get(slot);
+}
+
 // Reads the name at p and what follows it up to the operand's end or its "(" or "=". room is
 // the number of levels the operand may still nest.
 NameOperand read_name_operand(const QuickVariables& values, const VariableStore& variables,
@@ -461,6 +501,23 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
     if (draws_random(row)) return NameOperand::undecided;
     if (*p == '(') {
       ++p;
+      // The call of one number or variable is taken whole, without a frame; otherwise the
+      // frame opens after the first operand, when it is read here.
+      if (room > 0) {
+        const char* end = p;
+        if (const Value first = read_first_argument(values, variables, p, end);
+            first.kind != Kind::failed) {
+          if (const char* close = skip_blanks(end); *close == ')') {
+            right = apply_numeric_function(row, first);
+            p = close + 1;
+            return NameOperand::value;
+          }
+          right = first;
+          p = end;
+          target = row;
+          return NameOperand::call_with_operand;
+        }
+      }
       target = row;
       return NameOperand::call;
     }
@@ -540,9 +597,9 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
   };
   FrameKind kind = FrameKind::text;  // the innermost frame's
   // The frame whose "(" or "=" is just before p, unless it is one level too deep.
-  const auto open_frame = [&](FrameKind opened, bool negated, int target, int signs) {
+  const auto open_frame = [&](FrameKind opened, bool negated, int target, int outside) {
     if (++depth > kMaxNesting) return false;
-    frames[++open] = {opened, negated, target, depth - 1 - signs};
+    frames[++open] = {opened, negated, target, outside};
     (++top)->level = kFrameFloor;
     kind = opened;
     return true;
@@ -550,7 +607,7 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
   for (;;) {
     // An operand: its unary signs, then a number, a variable, a call, a group or an assignment.
     bool negated = false;
-    int signs = 0;
+    int outside = depth;  // the depth before the signs
     for (;; ++p) {
       p = skip_blanks(p);
       if (*p == '-') {
@@ -558,7 +615,6 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
       } else if (*p != '+') {
         break;
       }
-      ++signs;
       if (++depth > kMaxNesting) return fail(ErrorCode::buffer_overflow, p);
     }
     Value right;
@@ -587,11 +643,17 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
       switch (read_name_operand(values, variables, p, kMaxNesting - depth, right, target, code)) {
         case NameOperand::value: break;
         case NameOperand::call:
-          if (!open_frame(FrameKind::call, negated, target, signs))
+          if (!open_frame(FrameKind::call, negated, target, outside))
             return fail(ErrorCode::buffer_overflow, p - 1);
           continue;
+        case NameOperand::call_with_operand:
+          // There was room for the call's level, and the operand took none.
+          open_frame(FrameKind::call, negated, target, outside);
+          negated = false;
+          outside = depth;
+          break;
         case NameOperand::assignment:
-          if (!open_frame(FrameKind::assignment, negated, target, signs))
+          if (!open_frame(FrameKind::assignment, negated, target, outside))
             return fail(ErrorCode::buffer_overflow, p - 1);
           continue;
         case NameOperand::failure: return fail(code, p);
@@ -599,14 +661,14 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
       }
     } else if (*p == '(') {
       ++p;
-      if (!open_frame(FrameKind::group, negated, 0, signs))
+      if (!open_frame(FrameKind::group, negated, 0, outside))
         return fail(ErrorCode::buffer_overflow, p - 1);
       continue;
     } else {
       return fail(ErrorCode::syntax_error, p);
     }
     if (negated) right = negate(right);
-    depth -= signs;
+    depth = outside;
 
     // The token after an operand: an operator, or the end of one or more frames.
     for (;;) {

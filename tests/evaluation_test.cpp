@@ -153,6 +153,11 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
       {"0^2 + 1", true},
       {"a = 5, 1/0", true},  // the assignment stays
       {"fresh + 1", false},  // a new name
+      // A call of one number or variable, and one whose first operand an operator follows.
+      {"sqrt(4) + -ln( a ) * int(2.5) - sin(b * 2 + 1)", true},
+      {"sqrt(a = 5) + sqrt(a(2))", true},
+      {"sqrt(2 a)", true},
+      {"sqrt(a b) + exp(1e3)", true},
       {"len(pi) + lcase(PI) * string(e, 1)", true},
       {"len(cat(ucase(a), rtrim(1.25, 3)))", true},
       {"len(+)", false},               // the spelling of whatever was scanned last
