@@ -277,6 +277,16 @@ double converted_value(const char* text, const char* end) noexcept {
 
 }  // namespace
 
+const char* skip_name_characters(const char* p) noexcept {
+  // Four at a time: each test reads a byte only once the one before it has been seen to be no
+  // terminator.
+  while (is_name_character(p[0]) && is_name_character(p[1]) && is_name_character(p[2]) &&
+         is_name_character(p[3]))
+    p += 4;
+  while (is_name_character(*p)) ++p;
+  return p;
+}
+
 TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
   std::uint64_t head = 0;

@@ -238,19 +238,17 @@ inline bool is_name_character(char c) noexcept {
   return kNameCharacters[static_cast<unsigned char>(c)];
 }
 
+// The first character from p on that cannot continue a name: the rest of a name longer than a
+// head. Out of line, so that the usual short names leave their callers' registers alone.
+const char* skip_name_characters(const char* p) noexcept;
+
 // The name that starts at p (a letter): the character after it is returned, and its name_head
 // goes to head.
 inline const char* read_name(const char* p, std::uint64_t& head) noexcept {
   head = 0;
   for (unsigned shift = 0; shift < 8 * kHeadBytes && is_name_character(*p); shift += 8, ++p)
     head |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
-  // The rest four at a time: each test reads a byte only once the one before it has been
-  // seen to be no terminator.
-  while (is_name_character(p[0]) && is_name_character(p[1]) && is_name_character(p[2]) &&
-         is_name_character(p[3]))
-    p += 4;
-  while (is_name_character(*p)) ++p;
-  return p;
+  return is_name_character(*p) ? skip_name_characters(p) : p;
 }
 
 // A table of built-in names hashed by head: one probe tells whether a name is in the table.
