@@ -447,7 +447,7 @@ struct StringOperand {
   return {true, values.get(slot), call.end};
 }
 
-// The first operand of a call, from p just after its "(", where it is a short number or a
+// The first operand of a call, from p just after its "(", where it is a short number, or a
 // variable that ")" or an operator follows: its value, and its end in end. A failure where it is
 // any other, with nothing read. Read ahead of the call's frame, which a call of this operand
 // alone then never needs.
