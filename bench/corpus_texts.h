@@ -27,9 +27,17 @@ inline std::string written_out_sum(int last) {
   return s;
 }
 
+inline constexpr const char* kSinPow = "sin(1.5 * 3.141592653589793) + 2 ^ 3";
+inline constexpr const char* kArith = "1+2*3-4/5";
+inline constexpr const char* kParens = "((((((1+2)*3)-4)/5)+6)*7)";
+inline constexpr const char* kFuncs = "sqrt(2)*sqrt(2) + abs(-5.5) - exp(1)";
+inline constexpr const char* kSample0 = "sin(1.5 * pi) + 2 ^ 3";
 inline constexpr const char* kSample1 = "a=123, aae=0.4*a, aae+(a+sin(pi))*4^5*ln(exp(56))%11";
 inline constexpr const char* kSample2 = "a=123, b=0.4*a, b+(a+sin(pi))*4^5*ln(exp(56))%11";
 inline constexpr const char* kScience = "6.02214076e23 * 1.380649e-23 / 1.602176634e-19";
+inline constexpr const char* kVars = "a*b + b/a - pi*e + aae*2";
+inline constexpr const char* kLogs = "ln(aae) + lg(b)";
+inline constexpr const char* kLength = "len(aae) * 2 + ucase(pi)";
 inline constexpr const char* kSyntaxError = "1+2*3-4/5+6*7-8/9+*";
 inline constexpr const char* kDivisionByZero = "1+2*3-4/5+6*7-8/0+1";
 

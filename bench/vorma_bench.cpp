@@ -99,28 +99,28 @@ std::vector<CorpusText> make_corpus() {
       std::string(kLongName) + " = 2.5, " + kLongName + " * " + kLongName + " + a";
   static const std::string long_var_fparser =
       std::string(kLongName) + " := 2.5; " + kLongName + " * " + kLongName + " + a";
+  const char* sin_pow = corpus::kSinPow;
+  const char* arith = corpus::kArith;
+  const char* parens = corpus::kParens;
+  const char* funcs = corpus::kFuncs;
+  const char* sample0 = corpus::kSample0;
   const char* sample1 = corpus::kSample1;
   const char* sample2 = corpus::kSample2;
   const char* science = corpus::kScience;
   const char* syntax = corpus::kSyntaxError;
   const char* div0 = corpus::kDivisionByZero;
+  const char* vars = corpus::kVars;
   const char* strings =
       "len(aae) + ucase(pi) * lcase(PI) + rtrim(aae, 1) + cat(a, cat(a, e)) + string(b, 1)";
   return {
-      {"sin+pow", "sin(1.5 * 3.141592653589793) + 2 ^ 3", "sin(1.5 * 3.141592653589793) + 2 ^ 3",
-       "", "sin(1.5 * 3.141592653589793) + 2 ^ 3", "sin(1.5 * 3.141592653589793) + 2 ^ 3", true,
-       math_sin_pow},
-      {"arith", "1+2*3-4/5", "1+2*3-4/5", "", "1+2*3-4/5", "1+2*3-4/5", true, nullptr},
-      {"parens", "((((((1+2)*3)-4)/5)+6)*7)", "((((((1+2)*3)-4)/5)+6)*7)", "",
-       "((((((1+2)*3)-4)/5)+6)*7)", "((((((1+2)*3)-4)/5)+6)*7)", true, nullptr},
-      {"funcs", "sqrt(2)*sqrt(2) + abs(-5.5) - exp(1)", "sqrt(2)*sqrt(2) + abs(-5.5) - exp(1)", "",
-       "sqrt(2)*sqrt(2) + abs(-5.5) - exp(1)", "sqrt(2)*sqrt(2) + abs(-5.5) - exp(1)", true,
-       math_sqrt_exp},
+      {"sin+pow", sin_pow, sin_pow, "", sin_pow, sin_pow, true, math_sin_pow},
+      {"arith", arith, arith, "", arith, arith, true, nullptr},
+      {"parens", parens, parens, "", parens, parens, true, nullptr},
+      {"funcs", funcs, funcs, "", funcs, funcs, true, math_sqrt_exp},
       {"sum1..100", sum100, sum100.c_str(), "", sum100.c_str(), sum100.c_str(), true, nullptr},
       {"mixed200", mixed, mixed_log.c_str(), "", mixed.c_str(), mixed_log.c_str(), true,
        math_mixed},
-      {"sample0", "sin(1.5 * pi) + 2 ^ 3", "sin(1.5 * pi) + 2 ^ 3", "", "sin(1.5 * pi) + 2 ^ 3",
-       "sin(1.5 * pi) + 2 ^ 3", true, math_sin_pow},
+      {"sample0", sample0, sample0, "", sample0, sample0, true, math_sin_pow},
       {"sample1", sample1, "a:=123; aae:=0.4*a; aae+(a+sin(pi))*4^5*log(exp(56))%11", "", sample1,
        nullptr, true, math_sample},
       {"sample2", sample2, "a:=123; b:=0.4*a; b+(a+sin(pi))*4^5*log(exp(56))%11", "", sample2,
@@ -133,8 +133,7 @@ std::vector<CorpusText> make_corpus() {
        "((1+2)*(3+4)*(5+6)", false, nullptr},
       // The store is full once the corpus is primed: a new name fails without being stored.
       {"err:storefull", "1+2*3-4/5+newname", nullptr, "", nullptr, nullptr, false, nullptr},
-      {"vars", "a*b + b/a - pi*e + aae*2", "a*b + b/a - pi*e + aae*2", "a,aae,b",
-       "a*b + b/a - pi*e + aae*2", "a*b + b/a - pi*e + aae*2", true, nullptr},
+      {"vars", vars, vars, "a,aae,b", vars, vars, true, nullptr},
       {"assign", "b = a*0.4, b*b + a/b", "b := a*0.4; b*b + a/b", "a", "b = a*0.4, b*b + a/b",
        nullptr, true, nullptr},
       {"longname", long_var_text, long_var_fparser.c_str(), "a", long_var_text.c_str(), nullptr,
@@ -142,11 +141,11 @@ std::vector<CorpusText> make_corpus() {
       // Short texts that are mostly powers or logarithms, and reals in scientific notation.
       {"powers", "a^2 + b^0.5", "a^2 + b^0.5", "a,aae,b", "a^2 + b^0.5", "a^2 + b^0.5", true,
        math_powers},
-      {"logs", "ln(aae) + lg(b)", "log(aae) + log10(b)", "a,aae,b", "ln(aae) + log10(b)", nullptr,
-       true, math_logs},
+      {"logs", corpus::kLogs, "log(aae) + log10(b)", "a,aae,b", "ln(aae) + log10(b)", nullptr, true,
+       math_logs},
       {"science", science, science, "", science, science, true, nullptr},
       {"strings", strings, nullptr, "", nullptr, nullptr, true, nullptr},
-      {"len", "len(aae) * 2 + ucase(pi)", nullptr, "", nullptr, nullptr, true, nullptr},
+      {"len", corpus::kLength, nullptr, "", nullptr, nullptr, true, nullptr},
   };
 }
 

@@ -48,17 +48,17 @@ struct Text {
 std::vector<Text> texts() {
   return {
       {"(empty)", ""},
-      {"arith", "1+2*3-4/5"},
-      {"parens", "((((((1+2)*3)-4)/5)+6)*7)"},
-      {"sin+pow", "sin(1.5 * 3.141592653589793) + 2 ^ 3"},
-      {"funcs", "sqrt(2)*sqrt(2) + abs(-5.5) - exp(1)"},
+      {"arith", corpus::kArith},
+      {"parens", corpus::kParens},
+      {"sin+pow", corpus::kSinPow},
+      {"funcs", corpus::kFuncs},
       {"sum1..100", corpus::written_out_sum(100)},
-      {"sample0", "sin(1.5 * pi) + 2 ^ 3"},
+      {"sample0", corpus::kSample0},
       {"sample1", corpus::kSample1},
-      {"vars", "a*b + b/a - pi*e + aae*2"},
-      {"logs", "ln(aae) + lg(b)"},
+      {"vars", corpus::kVars},
+      {"logs", corpus::kLogs},
       {"science", corpus::kScience},
-      {"len", "len(aae) * 2 + ucase(pi)"},
+      {"len", corpus::kLength},
       {"err:syntax", corpus::kSyntaxError},
       {"err:div0", corpus::kDivisionByZero},
       {"overflow", "exp(1000) + 1"},
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   expres(corpus::priming_text().c_str());
   // A first stretch of calls, not reported: the first text timed came out up to twice as slow
   // without it.
-  ns_per_call(expres, "1+2*3-4/5", kHosts[0], calls, rounds);
+  ns_per_call(expres, corpus::kArith, kHosts[0], calls, rounds);
 
   std::printf("%s under %s on %s, ns per ExpresA call (best of %d rounds of %d calls)\n\n", library,
               system_name().c_str(), processor_name().c_str(), rounds, calls);
