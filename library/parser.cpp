@@ -493,7 +493,7 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
                               ErrorCode& code) noexcept {
   const char* start = p;
   std::uint64_t head = 0;
-  p = read_name(p, head);
+  p = read_variable_name(variables, p, head);
   if (p - start > kQuickTokenLength) return NameOperand::undecided;
   const std::string_view name(start, static_cast<std::size_t>(p - start));
   p = skip_blanks(p);

@@ -243,12 +243,18 @@ inline bool is_name_character(char c) noexcept {
 const char* skip_name_characters(const char* p) noexcept;
 
 // The name that starts at p (a letter): the character after it is returned, and its name_head
-// goes to head.
-inline const char* read_name(const char* p, std::uint64_t& head) noexcept {
+// goes to head. The rest of a name longer than a head is skipped by skip_tail(p, head).
+template <typename SkipTail>
+inline const char* read_name(const char* p, std::uint64_t& head, SkipTail skip_tail) noexcept {
   head = 0;
   for (unsigned shift = 0; shift < 8 * kHeadBytes && is_name_character(*p); shift += 8, ++p)
     head |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
-  return is_name_character(*p) ? skip_name_characters(p) : p;
+  return is_name_character(*p) ? skip_tail(p, head) : p;
+}
+
+inline const char* read_name(const char* p, std::uint64_t& head) noexcept {
+  return read_name(
+      p, head, [](const char* tail, std::uint64_t) noexcept { return skip_name_characters(tail); });
 }
 
 // A table of built-in names hashed by head: one probe tells whether a name is in the table.

@@ -7,6 +7,29 @@
 
 namespace vorma {
 
+namespace {
+
+// Below this many characters after the head, the calls of the bulk passes cost more than they
+// save.
+constexpr std::size_t kBulkTail = 24;
+
+}  // namespace
+
+const char* skip_variable_name(const VariableStore& store, const char* p,
+                               std::uint64_t head) noexcept {
+  if (const int hinted = store.buckets[variable_bucket(head)]; hinted >= 0) {
+    const VariableSlot& slot = store.slots[static_cast<std::size_t>(hinted)];
+    if (slot.head == head && slot.length >= kHeadBytes + kBulkTail) {
+      const std::size_t tail = slot.length - kHeadBytes;
+      // memchr stops at the text's terminator, and memcmp then reads only bytes before it.
+      if (std::memchr(p, '\0', tail) == nullptr &&
+          std::memcmp(p, slot.name + kHeadBytes, tail) == 0 && !is_name_character(p[tail]))
+        return p + tail;
+    }
+  }
+  return skip_name_characters(p);
+}
+
 int find_or_create_variable(EvaluationState& state, std::string_view name) {
   return find_or_create_variable(state, name, name_head(name));
 }

@@ -89,6 +89,21 @@ inline int find_variable(const VariableStore& store, std::string_view name,
   return -1;
 }
 
+// The end of the name whose first kHeadBytes characters, with name_head head, end at p, and
+// which goes on: where the variable that head hints at has a long name and the text spells it
+// out, two bulk library passes confirm it (the text holds that many bytes, and they are the
+// variable's), several times faster than telling its characters apart one by one.
+const char* skip_variable_name(const VariableStore& store, const char* p,
+                               std::uint64_t head) noexcept;
+
+// read_name, for a name that is most likely a variable.
+inline const char* read_variable_name(const VariableStore& store, const char* p,
+                                      std::uint64_t& head) noexcept {
+  return read_name(p, head, [&store](const char* tail, std::uint64_t h) noexcept {
+    return skip_variable_name(store, tail, h);
+  });
+}
+
 // The slot of name, created with integer 0 when it is new.
 // Raises "too many variables" when all slots are taken, "memory overflow" when the
 // name cannot be copied.

@@ -102,6 +102,41 @@ TEST(Store, NamesAreCaseSensitiveAndUpTo127Characters) {
   EXPECT_EQ(vorma::evaluate_text((longest + "k").c_str()).error(), ErrorCode::buffer_overflow);
 }
 
+// A long stored name is recognised by comparing the text with it; whatever the text spells
+// otherwise (a name it begins, a name that begins it, one character changed, a digit after it)
+// is read as the name it is.
+TEST(Store, LongNamesAreTheirOwnSpellingsOnly) {
+  vorma::reset_state();
+  const std::string name = "averageVelocityOfTheProbeMeasuredInKilometres";
+  std::string changed = name;
+  changed.back() = 'S';
+  ASSERT_EQ(vorma::evaluate_text((name + " = 7").c_str()).value.integer, 7);
+  const struct {
+    std::string text;
+    bool decided;
+    ErrorCode code;  // none where the text gives an integer
+    std::int32_t value;
+  } rows[] = {
+      {name + "*2", true, ErrorCode::none, 14},
+      {"1+" + name, true, ErrorCode::none, 8},
+      {name + "(1)", true, ErrorCode::unknown_function_name, 0},
+      // Each of these is a new name, until the store is full.
+      {name + "9 + " + name, false, ErrorCode::none, 7},
+      {name + "s", false, ErrorCode::none, 0},
+      {name.substr(0, name.size() - 1), false, ErrorCode::none, 0},
+      {changed + "+1", true, ErrorCode::too_many_variables, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const cases::BothWays both = cases::evaluate_both_ways(row.text.c_str());
+    EXPECT_EQ(both.decided, row.decided);
+    EXPECT_EQ(both.full.error(), row.code);
+    if (row.code == ErrorCode::none) {
+      EXPECT_EQ(both.full.value.integer, row.value);
+    }
+  }
+}
+
 TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
   const std::string digits(127, '1');
   const std::string zeros = std::string(126, '0') + "7";
