@@ -174,7 +174,8 @@ constexpr std::array<PowerOfFive, kGreatestScale - kLeastScale + 1> kPowersOfFiv
 
 // The double nearest to mantissa * 10^scale, when it is a normal one and the 128 bits of the
 // power of five decide it; false otherwise.
-bool nearest_double(std::uint64_t mantissa, std::ptrdiff_t scale, double& x) noexcept {
+[[gnu::always_inline]] inline bool nearest_double(std::uint64_t mantissa, std::ptrdiff_t scale,
+                                                  double& x) noexcept {
   if (mantissa == 0 || scale < kLeastScale || scale > kGreatestScale) return false;
   const PowerOfFive& five = kPowersOfFive[static_cast<std::size_t>(scale - kLeastScale)];
   const int lz = std::countl_zero(mantissa);
@@ -241,8 +242,9 @@ Significand leading_digits(const char* p, const char* end) noexcept {
 // `count` digits, and `mantissa` is their value unless they are more than kMantissaDigits. A
 // mantissa cut short lies between itself and the next one up, and is decided when both give the
 // same double.
-bool nearest_value(const char* start, const char* end, std::uint64_t mantissa, std::ptrdiff_t count,
-                   std::ptrdiff_t scale, double& x) noexcept {
+[[gnu::noinline]] bool nearest_value(const char* start, const char* end, std::uint64_t mantissa,
+                                     std::ptrdiff_t count, std::ptrdiff_t scale,
+                                     double& x) noexcept {
   // Leading zeros add nothing to the mantissa and do not count against its digits; they are
   // counted off where the digits are too many.
   const char* first = start;
@@ -323,10 +325,13 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
     }
     scale += negative ? -exponent : exponent;
   }
+  // A mantissa of up to kMantissaDigits digits, the usual one, goes to nearest_double inlined
+  // here; nearest_value cuts longer ones short first.
   double x = 0.0;
   if (p - start < static_cast<std::ptrdiff_t>(kTokenTextSize) &&
       !exact_value(mantissa, count, scale, x) &&
-      !nearest_value(start, digits_end, mantissa, count, scale, x))
+      !(count <= kMantissaDigits ? nearest_double(mantissa, scale, x)
+                                 : nearest_value(start, digits_end, mantissa, count, scale, x)))
     x = converted_value(start, p);
   if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit))
     return {p, TokenKind::integer_literal, Value::of_integer(static_cast<std::int32_t>(x))};
