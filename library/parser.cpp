@@ -472,7 +472,7 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
   }
   if (k != CharClass::letter) return kNothingRead;
   std::uint64_t head = 0;
-  const char* q = read_name(p, head);
+  const char* q = read_variable_name(variables, p, head);
   if (q - p > kQuickTokenLength) return kNothingRead;
   // A function's name is never a variable's.
   const int slot =

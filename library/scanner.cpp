@@ -292,7 +292,7 @@ const char* skip_name_characters(const char* p) noexcept {
 TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
   std::uint64_t head = 0;
-  const char* end = read_name(sc.cursor, head);
+  const char* end = read_variable_name(state.variables, sc.cursor, head);
   const auto length = static_cast<std::size_t>(end - sc.cursor);
   if (length > kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
   take_spelling(sc, end);

@@ -200,7 +200,7 @@ QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
     p = read_number(p).end;
   } else if (k == CharClass::letter) {
     std::uint64_t head = 0;
-    p = read_name(p, head);
+    p = read_variable_name(variables, p, head);
     const std::string_view name(start, static_cast<std::size_t>(p - start));
     if (find_numeric_function(name, head) < 0) {
       const StringFunctionMatch f = find_string_function(name, head);

@@ -120,6 +120,8 @@ TEST(Store, LongNamesAreTheirOwnSpellingsOnly) {
       {name + "*2", true, ErrorCode::none, 14},
       {"1+" + name, true, ErrorCode::none, 8},
       {name + "(1)", true, ErrorCode::unknown_function_name, 0},
+      {"abs(" + name + ") + len(" + name + ")", true, ErrorCode::none, 52},
+      {"int(rand(1) * 0) + " + name, false, ErrorCode::none, 7},  // in the full pass
       // Each of these is a new name, until the store is full.
       {name + "9 + " + name, false, ErrorCode::none, 7},
       {name + "s", false, ErrorCode::none, 0},
@@ -132,6 +134,7 @@ TEST(Store, LongNamesAreTheirOwnSpellingsOnly) {
     EXPECT_EQ(both.decided, row.decided);
     EXPECT_EQ(both.full.error(), row.code);
     if (row.code == ErrorCode::none) {
+      EXPECT_EQ(both.full.value.kind, Kind::integer);
       EXPECT_EQ(both.full.value.integer, row.value);
     }
   }
