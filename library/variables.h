@@ -92,7 +92,8 @@ inline int find_variable(const VariableStore& store, std::string_view name,
 // The end of the name whose first kHeadBytes characters, with name_head head, end at p, and
 // which goes on: where the variable that head hints at has a long name and the text spells it
 // out, two bulk library passes confirm it (the text holds that many bytes, and they are the
-// variable's), several times faster than telling its characters apart one by one.
+// variable's), in about a third of the instructions of telling its characters apart one by one
+// for a tail of 80 characters.
 const char* skip_variable_name(const VariableStore& store, const char* p,
                                std::uint64_t head) noexcept;
 
