@@ -1,5 +1,6 @@
 #include "variables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -48,7 +49,10 @@ int find_or_create_variable(EvaluationState& state, std::string_view name, std::
   slots[i].name = copy;
   slots[i].length = name.size();
   slots[i].head = head;
-  state.variables.buckets[variable_bucket(head)] = static_cast<std::int8_t>(i);
+  // A name that a string function made with other characters than letters and digits is found
+  // by the search alone: skip_variable_name takes a hinted name's spelling as the text's.
+  if (std::all_of(name.begin(), name.end(), is_name_character))
+    state.variables.buckets[variable_bucket(head)] = static_cast<std::int8_t>(i);
   return static_cast<int>(i);
 }
 

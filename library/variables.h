@@ -27,7 +27,8 @@ struct VariableSlot {
 };
 
 // The slot of each name is remembered in a bucket picked by its head, so that a name is
-// usually found with one probe; a bucket keeps the name stored last among those it gets.
+// usually found with one probe; a bucket keeps the name stored last among those it gets, of the
+// names made of letters and digits only.
 inline constexpr int kVariableBucketBits = 6;
 inline constexpr std::size_t kVariableBuckets = std::size_t{1} << kVariableBucketBits;
 constexpr std::size_t variable_bucket(std::uint64_t head) noexcept {

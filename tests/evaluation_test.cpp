@@ -140,6 +140,19 @@ TEST(Store, LongNamesAreTheirOwnSpellingsOnly) {
   }
 }
 
+// A string function can store a name that no text spells as one name: here one with a "." after
+// its first forty characters. The text that shows those characters is read as the name before
+// the "." and a number after it.
+TEST(Store, ANameWithOtherCharactersIsNeverReadFromATextAsOneName) {
+  vorma::reset_state();
+  const std::string name = "averageVelocityOfTheProbeMeasuredInKilom";
+  ASSERT_EQ(vorma::evaluate_text(("cat(" + name + ", 1.5)").c_str()).value.integer, 0);
+  const cases::BothWays both = cases::evaluate_both_ways((name + "1.5").c_str());
+  EXPECT_EQ(both.full.error(), ErrorCode::end_of_input_expected);
+  EXPECT_EQ(both.full.error_offset, name.size() + 1);
+  EXPECT_EQ(vorma::evaluate_text(("cat(" + name + ", 1.5) + 1").c_str()).value.integer, 1);
+}
+
 TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
   const std::string digits(127, '1');
   const std::string zeros = std::string(126, '0') + "7";
