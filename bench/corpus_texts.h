@@ -1,5 +1,5 @@
-// Texts of the benchmark corpus as VORMA32 spells them, for vorma_bench and the Windows timing
-// program alike, so that a label names the same text in both reports.
+// Texts of the benchmark corpus as VORMA32 spells them, written once for vorma_bench's corpus
+// and pairs and for the Windows timing program, so that a label names the same text in each.
 #pragma once
 
 #include <string>
@@ -40,5 +40,8 @@ inline constexpr const char* kLogs = "ln(aae) + lg(b)";
 inline constexpr const char* kLength = "len(aae) * 2 + ucase(pi)";
 inline constexpr const char* kSyntaxError = "1+2*3-4/5+6*7-8/9+*";
 inline constexpr const char* kDivisionByZero = "1+2*3-4/5+6*7-8/0+1";
+inline constexpr const char* kUnknownFunction = "sqrt(2)*sqrt(2)+aae(2)";
+inline constexpr const char* kUnclosed = "((1+2)*(3+4)*(5+6)";
+inline constexpr const char* kPowers = "a^2 + b^0.5";
 
 }  // namespace corpus

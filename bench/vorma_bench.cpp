@@ -85,7 +85,8 @@ std::string sum_of_length(std::size_t length, int modulus) {
 // for it below, as fmod at the level of "*"), fparser writes assignments as "name := value;"
 // and libmatheval has neither assignments nor the comma.
 std::vector<CorpusText> make_corpus() {
-  static const std::string sum100 = corpus::written_out_sum(100);
+  using namespace corpus;
+  static const std::string sum100 = written_out_sum(100);
   static const std::string mixed =
       "(12.5*3 - 7/2) ^ 2 + sin(0.25) * cos(1.75) - sqrt(144) / 3 + abs(-17.125) * 5 + "
       "ln(10) * exp(0.5) - tan(0.3) + 0.001 * (45 + 67 - 89) ^ 3 + 4 * pi - 2.5 * e + "
@@ -99,53 +100,41 @@ std::vector<CorpusText> make_corpus() {
       std::string(kLongName) + " = 2.5, " + kLongName + " * " + kLongName + " + a";
   static const std::string long_var_fparser =
       std::string(kLongName) + " := 2.5; " + kLongName + " * " + kLongName + " + a";
-  const char* sin_pow = corpus::kSinPow;
-  const char* arith = corpus::kArith;
-  const char* parens = corpus::kParens;
-  const char* funcs = corpus::kFuncs;
-  const char* sample0 = corpus::kSample0;
-  const char* sample1 = corpus::kSample1;
-  const char* sample2 = corpus::kSample2;
-  const char* science = corpus::kScience;
-  const char* syntax = corpus::kSyntaxError;
-  const char* div0 = corpus::kDivisionByZero;
-  const char* vars = corpus::kVars;
   const char* strings =
       "len(aae) + ucase(pi) * lcase(PI) + rtrim(aae, 1) + cat(a, cat(a, e)) + string(b, 1)";
   return {
-      {"sin+pow", sin_pow, sin_pow, "", sin_pow, sin_pow, true, math_sin_pow},
-      {"arith", arith, arith, "", arith, arith, true, nullptr},
-      {"parens", parens, parens, "", parens, parens, true, nullptr},
-      {"funcs", funcs, funcs, "", funcs, funcs, true, math_sqrt_exp},
+      {"sin+pow", kSinPow, kSinPow, "", kSinPow, kSinPow, true, math_sin_pow},
+      {"arith", kArith, kArith, "", kArith, kArith, true, nullptr},
+      {"parens", kParens, kParens, "", kParens, kParens, true, nullptr},
+      {"funcs", kFuncs, kFuncs, "", kFuncs, kFuncs, true, math_sqrt_exp},
       {"sum1..100", sum100, sum100.c_str(), "", sum100.c_str(), sum100.c_str(), true, nullptr},
       {"mixed200", mixed, mixed_log.c_str(), "", mixed.c_str(), mixed_log.c_str(), true,
        math_mixed},
-      {"sample0", sample0, sample0, "", sample0, sample0, true, math_sin_pow},
-      {"sample1", sample1, "a:=123; aae:=0.4*a; aae+(a+sin(pi))*4^5*log(exp(56))%11", "", sample1,
+      {"sample0", kSample0, kSample0, "", kSample0, kSample0, true, math_sin_pow},
+      {"sample1", kSample1, "a:=123; aae:=0.4*a; aae+(a+sin(pi))*4^5*log(exp(56))%11", "", kSample1,
        nullptr, true, math_sample},
-      {"sample2", sample2, "a:=123; b:=0.4*a; b+(a+sin(pi))*4^5*log(exp(56))%11", "", sample2,
+      {"sample2", kSample2, "a:=123; b:=0.4*a; b+(a+sin(pi))*4^5*log(exp(56))%11", "", kSample2,
        nullptr, true, math_sample},
-      {"err:syntax", syntax, syntax, "", syntax, syntax, false, nullptr},
-      {"err:div0", div0, div0, "", div0, div0, false, nullptr},
-      {"err:unknownfn", "sqrt(2)*sqrt(2)+aae(2)", "sqrt(2)*sqrt(2)+aae(2)", "a,aae,b",
-       "sqrt(2)*sqrt(2)+aae(2)", "sqrt(2)*sqrt(2)+aae(2)", false, math_two_sqrt},
-      {"err:unclosed", "((1+2)*(3+4)*(5+6)", "((1+2)*(3+4)*(5+6)", "", "((1+2)*(3+4)*(5+6)",
-       "((1+2)*(3+4)*(5+6)", false, nullptr},
+      {"err:syntax", kSyntaxError, kSyntaxError, "", kSyntaxError, kSyntaxError, false, nullptr},
+      {"err:div0", kDivisionByZero, kDivisionByZero, "", kDivisionByZero, kDivisionByZero, false,
+       nullptr},
+      {"err:unknownfn", kUnknownFunction, kUnknownFunction, "a,aae,b", kUnknownFunction,
+       kUnknownFunction, false, math_two_sqrt},
+      {"err:unclosed", kUnclosed, kUnclosed, "", kUnclosed, kUnclosed, false, nullptr},
       // The store is full once the corpus is primed: a new name fails without being stored.
       {"err:storefull", "1+2*3-4/5+newname", nullptr, "", nullptr, nullptr, false, nullptr},
-      {"vars", vars, vars, "a,aae,b", vars, vars, true, nullptr},
+      {"vars", kVars, kVars, "a,aae,b", kVars, kVars, true, nullptr},
       {"assign", "b = a*0.4, b*b + a/b", "b := a*0.4; b*b + a/b", "a", "b = a*0.4, b*b + a/b",
        nullptr, true, nullptr},
       {"longname", long_var_text, long_var_fparser.c_str(), "a", long_var_text.c_str(), nullptr,
        true, nullptr},
       // Short texts that are mostly powers or logarithms, and reals in scientific notation.
-      {"powers", "a^2 + b^0.5", "a^2 + b^0.5", "a,aae,b", "a^2 + b^0.5", "a^2 + b^0.5", true,
-       math_powers},
-      {"logs", corpus::kLogs, "log(aae) + log10(b)", "a,aae,b", "ln(aae) + log10(b)", nullptr, true,
+      {"powers", kPowers, kPowers, "a,aae,b", kPowers, kPowers, true, math_powers},
+      {"logs", kLogs, "log(aae) + log10(b)", "a,aae,b", "ln(aae) + log10(b)", nullptr, true,
        math_logs},
-      {"science", science, science, "", science, science, true, nullptr},
+      {"science", kScience, kScience, "", kScience, kScience, true, nullptr},
       {"strings", strings, nullptr, "", nullptr, nullptr, true, nullptr},
-      {"len", corpus::kLength, nullptr, "", nullptr, nullptr, true, nullptr},
+      {"len", kLength, nullptr, "", nullptr, nullptr, true, nullptr},
   };
 }
 
@@ -378,8 +367,8 @@ std::vector<Pair> make_pairs() {
   return {
       {"syntax", corpus::kSyntaxError, "1+2*3-4/5+6*7-8/9+1"},
       {"div0", corpus::kDivisionByZero, "1+2*3-4/5+6*7-8/9+1"},
-      {"unknownfn", "sqrt(2)*sqrt(2)+aae(2)", "sqrt(2)*sqrt(2)+abs(2)"},
-      {"unclosed", "((1+2)*(3+4)*(5+6)", "((1+2)*(3+4)*56+7)"},
+      {"unknownfn", corpus::kUnknownFunction, "sqrt(2)*sqrt(2)+abs(2)"},
+      {"unclosed", corpus::kUnclosed, "((1+2)*(3+4)*56+7)"},
       {"div0@1KB", long_sum + "+7/0", long_sum + "+7/1"},
       {"syntax@1KB", long_sum + "+*7", long_sum + "+17"},
   };
