@@ -47,7 +47,7 @@
 // the stack top, and the host's (at -24) for the sticky bits.
 #define VORMA32_MERGE_STATUS(at)                                                             \
   "  movw -36(%ebp), %cx\n"                                                                 \
-  "  andw $0x7F00, %cx\n"                                                                   \
+  "  andw $(0xFFFF ^ " VORMA32_X87_STICKY "), %cx\n"                                         \
   "  movw -24(%ebp), %dx\n"                                                                 \
   "  andw $" VORMA32_X87_STICKY ", %dx\n"                                                   \
   "  orw %dx, %cx\n"                                                                        \
