@@ -474,14 +474,16 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
   std::uint64_t head = 0;
   const char* q = read_variable_name(variables, p, head);
   if (q - p > kQuickTokenLength) return kNothingRead;
+  // The full pass reads the token after a variable at once; these need no more looking at.
+  // Told first, so that a nested call's name, which "(" follows, is not looked for among the
+  // variables, where it is never found.
+  const char* after = skip_blanks(q);
+  if (*after != ')' && kAfterOperand[static_cast<unsigned char>(*after)] < kCommaLevel)
+    return kNothingRead;
   // A function's name is never a variable's.
   const int slot =
       find_variable(variables, std::string_view(p, static_cast<std::size_t>(q - p)), head);
   if (slot < 0) return kNothingRead;
-  // The full pass reads the token after a variable at once; these need no more looking at.
-  const char* after = skip_blanks(q);
-  if (*after != ')' && kAfterOperand[static_cast<unsigned char>(*after)] < kCommaLevel)
-    return kNothingRead;
   end = after;
   return values.get(slot);
 }
