@@ -470,7 +470,9 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
     }
     return kNothingRead;
   }
-  if (k != CharClass::letter) return kNothingRead;
+  // A name that is both a function's and a variable's is the function's, which the operand
+  // path tells.
+  if (k != CharClass::letter || variables.holds_function_name) return kNothingRead;
   std::uint64_t head = 0;
   const char* q = read_variable_name(variables, p, head);
   if (q - p > kQuickTokenLength) return kNothingRead;
@@ -480,7 +482,6 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
   const char* after = skip_blanks(q);
   if (*after != ')' && kAfterOperand[static_cast<unsigned char>(*after)] < kCommaLevel)
     return kNothingRead;
-  // A function's name is never a variable's.
   const int slot =
       find_variable(variables, std::string_view(p, static_cast<std::size_t>(q - p)), head);
   if (slot < 0) return kNothingRead;

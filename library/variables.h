@@ -61,6 +61,9 @@ inline constexpr VariableBuckets kPredefinedBuckets = [] {
 struct VariableStore {
   VariableSlots slots = kPredefinedSlots;
   VariableBuckets buckets = kPredefinedBuckets;
+  // Whether a string function has stored a variable under a built-in function's name (cat(s,
+  // in) stores "sin"). A text never reaches it by that name, which is read as the function's.
+  bool holds_function_name = false;
 };
 
 // Whether every slot has a name, so that a new one has no room.

@@ -153,6 +153,22 @@ TEST(Store, ANameWithOtherCharactersIsNeverReadFromATextAsOneName) {
   EXPECT_EQ(vorma::evaluate_text(("cat(" + name + ", 1.5) + 1").c_str()).value.integer, 1);
 }
 
+// cat(s, in) stores a variable named "sin". A text still reads that name as the function, also
+// as the first argument of a call, where a variable is read ahead of the call.
+TEST(Store, AVariableWithAFunctionsNameIsNeverReadFromAText) {
+  vorma::reset_state();
+  ASSERT_EQ(vorma::evaluate_text("cat(s, in)").value.kind, Kind::integer);
+  for (const char* text : {"sqrt(sin)", "sqrt(sin+1)"}) {
+    SCOPED_TRACE(text);
+    const vorma::EvalResult r = vorma::evaluate_text(text);
+    EXPECT_EQ(r.error(), ErrorCode::left_parenthesis_expected);
+    EXPECT_EQ(r.error_offset, 8u);
+    EXPECT_EQ(cases::evaluate_both_ways(text).full.error(), ErrorCode::left_parenthesis_expected);
+  }
+  EXPECT_EQ(vorma::evaluate_text("abs(cat(s, in) + 2)").value.integer, 2);
+  EXPECT_EQ(vorma::evaluate_text("x = -3, abs(x)").value.integer, 3);  // and other variables are
+}
+
 TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
   const std::string digits(127, '1');
   const std::string zeros = std::string(126, '0') + "7";
