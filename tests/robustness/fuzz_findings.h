@@ -68,12 +68,23 @@ inline constexpr cases::Case kEmptyName[] = {
     {"a3", failed, 13},  // the store is full: "" and zz were each stored once
 };
 
+// Found by the fuzzer with 'cat(s,in)' in its dictionary, in a longer input: a failing text
+// still stores the names it has read, here "sin", made by cat. The quick pass read that
+// variable ahead as a call's first argument, where the text's "sin" is the function, and failed
+// with 5 at the end instead of with 3 after the name.
+inline constexpr cases::Case kFunctionNamedVariable[] = {
+    {"log10(cat(s,in)1", failed, 4},
+    {"2.5, sin(sin(sin+", failed, 3},
+    {"sin(sin)", failed, 3},
+};
+
 #define FINDINGS_TABLE(name, rows) \
   cases::Table { name, rows, sizeof(rows) / sizeof(rows[0]) }
 inline constexpr cases::Table kTables[] = {
     FINDINGS_TABLE("power_before_next_token", kPowerBeforeNextToken),
     FINDINGS_TABLE("overfilled_token_text", kOverfilledTokenText),
     FINDINGS_TABLE("empty_name", kEmptyName),
+    FINDINGS_TABLE("function_named_variable", kFunctionNamedVariable),
 };
 #undef FINDINGS_TABLE
 
