@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #if defined(__GLIBC__) && __has_include(<sys/single_threaded.h>)
@@ -49,10 +50,12 @@ union Unending {
 };
 
 // The state's lock: a word that is 0 when the lock is free, 1 when it is held, and 2 when it is
-// held and threads wait for it. Taking a free lock and giving back one that nobody waits for
-// are one atomic instruction each, with no call into the C library (a std::mutex, which makes
-// two, left a short text about a tenth slower in a process with several threads). A thread
-// that finds the lock held waits on a condition until the holder gives it back.
+// held and threads wait for it. Taking a free lock is one atomic instruction, and giving back one
+// that nobody waits for is a load and a plain store, with no call into the C library. In a
+// process with several threads, a lock given back by a second atomic instruction, as a
+// std::mutex gives it back, made the text '1' twice as slow as in a process with one (22 ns
+// against 11); given back by the store, it takes 17 ns. A thread that finds the lock held waits
+// on a condition until the holder gives it back.
 class StateMutex {
  public:
   void lock() {
@@ -60,13 +63,18 @@ class StateMutex {
     if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire)) wait_for_lock();
   }
   void unlock() {
-    if (word_.exchange(kFree, std::memory_order_release) == kWaitedFor) wake_one();
+    const bool waited_for = word_.load(std::memory_order_relaxed) == kWaitedFor;
+    word_.store(kFree, std::memory_order_release);
+    if (waited_for) wake_one();
   }
 
  private:
   static constexpr int kFree = 0;
   static constexpr int kHeld = 1;
   static constexpr int kWaitedFor = 2;
+  // A waiter that marks the word between the holder's load and store loses its mark, and with
+  // it the signal; it looks again after this long.
+  static constexpr std::chrono::microseconds kLookAgain{200};
 
   // Marks the lock as waited for and waits until it is free, as often as another thread takes
   // it first. A thread that takes it here leaves it marked, which costs one needless wake-up
@@ -74,7 +82,8 @@ class StateMutex {
   // takes waiting_ before it signals, so no signal falls between a mark and the wait.
   [[gnu::noinline]] void wait_for_lock() {
     std::unique_lock guard(waiting_);
-    while (word_.exchange(kWaitedFor, std::memory_order_acquire) != kFree) freed_.value.wait(guard);
+    while (word_.exchange(kWaitedFor, std::memory_order_acquire) != kFree)
+      freed_.value.wait_for(guard, kLookAgain);
   }
   [[gnu::noinline]] void wake_one() {
     const std::lock_guard guard(waiting_);
