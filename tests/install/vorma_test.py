@@ -12,6 +12,7 @@ import select
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -233,6 +234,17 @@ class Session:
     def type(self, keys):
         os.write(self.fd, keys.encode("utf-8"))
 
+    def edit(self, keys, timeout=10):
+        """Types keys once the line editor has the terminal. libedit prints its prompt before it
+        takes the terminal out of canonical mode; keys typed in between go through the
+        terminal's own line editing, which takes Ctrl-R as its key to reprint the line."""
+        deadline = time.monotonic() + timeout
+        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise AssertionError("the line editor never took the terminal")
+            time.sleep(0.01)
+        self.type(keys)
+
     def status(self):
         _, status = os.waitpid(self.pid, 0)
         os.close(self.fd)
@@ -283,24 +295,24 @@ class Terminal(unittest.TestCase):
             self.skipTest("vorma was built without libedit")
         s = Session(self.home)
         s.expect(PROMPT)
-        s.type("n = n + 1\r")
+        s.edit("n = n + 1\r")
         s.expect(r"\n1\n" + PROMPT)
-        s.type("\x1b[A\r")  # Up recalls the previous line
+        s.edit("\x1b[A\r")  # Up recalls the previous line
         s.expect(r"\n2\n" + PROMPT)
-        s.type("12\x01-\r")  # Ctrl-A goes to the start of the line
+        s.edit("12\x01-\r")  # Ctrl-A goes to the start of the line
         s.expect(r"\n-12\n" + PROMPT)
-        s.type("2*3\x7f4\r")  # Backspace
+        s.edit("2*3\x7f4\r")  # Backspace
         s.expect(r"\n8\n" + PROMPT)
-        s.type("\x12n + \r")  # Ctrl-R finds the last line holding "n + "
+        s.edit("\x12n + \r")  # Ctrl-R finds the last line holding "n + "
         s.expect(r"\n3\n" + PROMPT)
-        s.type(":quit\r")
+        s.edit(":quit\r")
         self.assertEqual(s.status(), 0)
         # The history outlives the session.
         s = Session(self.home)
         s.expect(PROMPT)
-        s.type("\x1b[A" * 4 + "\r")  # before :quit, n = n + 1 and 2*4
+        s.edit("\x1b[A" * 4 + "\r")  # before :quit, n = n + 1 and 2*4
         s.expect(r"\n-12\n" + PROMPT)
-        s.type(":quit\r")
+        s.edit(":quit\r")
         self.assertEqual(s.status(), 0)
 
 
