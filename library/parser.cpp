@@ -406,8 +406,7 @@ ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
   const char* end = read_name(p, head);
   if (end - p > kQuickTokenLength) return ScanEffect::unknown;
   const std::string_view name(p, static_cast<std::size_t>(end - p));
-  if (find_numeric_function(name, head) >= 0 || find_string_function(name, head).row >= 0 ||
-      find_variable(variables, name, head) >= 0)
+  if (is_function_name(name, head) || find_variable(variables, name, head) >= 0)
     return ScanEffect::none;
   return store_is_full(variables) ? ScanEffect::store_full : ScanEffect::unknown;
 }

@@ -239,19 +239,15 @@ Significand leading_digits(const char* p, const char* end) noexcept {
 
 // The double nearest to the number whose digits and "." run from start to end, and which is
 // those digits all together times 10^scale, where products of 128 bits decide it. There are
-// `count` digits, and `mantissa` is their value unless they are more than kMantissaDigits. A
-// mantissa cut short lies between itself and the next one up, and is decided when both give the
-// same double.
+// `count` digits, more than kMantissaDigits, and `mantissa` is their value where the leading
+// zeros bring the rest down to kMantissaDigits. A mantissa cut short lies between itself and
+// the next one up, and is decided when both give the same double.
 [[gnu::noinline]] bool nearest_value(const char* start, const char* end, std::uint64_t mantissa,
                                      std::ptrdiff_t count, std::ptrdiff_t scale,
                                      double& x) noexcept {
-  // Leading zeros add nothing to the mantissa and do not count against its digits; they are
-  // counted off where the digits are too many.
+  // Leading zeros add nothing to the mantissa and do not count against its digits.
   const char* first = start;
-  if (count > kMantissaDigits) {
-    for (; first != end && (*first == '0' || *first == '.'); ++first)
-      count -= *first == '0' ? 1 : 0;
-  }
+  for (; first != end && (*first == '0' || *first == '.'); ++first) count -= *first == '0' ? 1 : 0;
   if (count <= kMantissaDigits) return nearest_double(mantissa, scale, x);
   const Significand s = leading_digits(first, end);
   if (!nearest_double(s.mantissa, scale + s.left_out, x)) return false;

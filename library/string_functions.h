@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "numeric_functions.h"
 #include "scanner.h"
 #include "value.h"
 
@@ -27,6 +28,11 @@ struct StringFunctionMatch {
 // Looks the name up in the four string tables, in the order case, length, join, count.
 // head is the name_head of name.
 StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept;
+
+// Whether name is a numeric or a string function's; a text always reads it as that function.
+inline bool is_function_name(std::string_view name, std::uint64_t head) noexcept {
+  return find_numeric_function(name, head) >= 0 || find_string_function(name, head).row >= 0;
+}
 
 struct VariableStore;
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "exports.h"
-#include "numeric_functions.h"
 #include "string_functions.h"
 
 namespace vorma {
@@ -55,8 +54,7 @@ int find_or_create_variable(EvaluationState& state, std::string_view name, std::
   // by the search alone: skip_variable_name takes a hinted name's spelling as the text's.
   if (std::all_of(name.begin(), name.end(), is_name_character))
     state.variables.buckets[variable_bucket(head)] = static_cast<std::int8_t>(i);
-  if (find_numeric_function(name, head) >= 0 || find_string_function(name, head).row >= 0)
-    state.variables.holds_function_name = true;
+  if (is_function_name(name, head)) state.variables.holds_function_name = true;
   return static_cast<int>(i);
 }
 
