@@ -286,15 +286,16 @@ inline constexpr Case kNumericFunctions[] = {
 };
 
 inline constexpr Case kStringNames[] = {
-    {"ucase(pi)", real, kPi},        {"lcase(PI)", real, kPi},
-    {"pi=2, ucase(Pi)", real, kPi},  {"lcase(Pi)", integer, 2},
-    {"len(abc)", integer, 3},        {"abc", integer, 0},
-    {"len(2.50)", integer, 4},       {"len(sin)", integer, 3},
-    {"len(len)", integer, 3},        {"len()", failed, 4},
+    {"ucase(pi)", real, kPi},         {"lcase(PI)", real, kPi},
+    {"pi=2, ucase(Pi)", real, kPi},   {"lcase(Pi)", integer, 2},
+    {"len(abc)", integer, 3},         {"abc", integer, 0},
+    {"len(2.50)", integer, 4},        {"len(sin)", integer, 3},
+    {"len(len)", integer, 3},         {"len()", failed, 4},
     {"len(+)", integer, 3},  // a one-character token leaves the last spelling, "len", in place
-    {"ucase(cat(p, i))", real, kPi}, {"string(z, 65)", failed, 4},
-    {"string(z, 2.0)", failed, 4},   {"string(z, -1)", failed, 4},
-    {"string(z, 0)", failed, 13},  // the empty name would be a fifth new variable
+    {"ucase(cat(p, i))", real, kPi},  {"string(z, 65)", failed, 4},
+    {"string(z, 2.0)", failed, 4},    {"string(z, -1)", failed, 4},
+    {"string(z, 1.5, 3)", failed, 4},  // 1.5 makes the comma's value, 3, a real
+    {"string(z, 0)", failed, 13},      // the empty name would be a fifth new variable
 };
 
 inline constexpr Case kStringResults[] = {
@@ -336,6 +337,8 @@ inline constexpr Case kStringNesting[] = {
     {"ucase(1", failed, 4},
     {"ucase=1", failed, 3},
     {"len(sin(1))", failed, 4},
+    {"len(ucase)", failed, 3},  // within a string call, ucase is a call, where len is a word
+    {"len(())", failed, 12},    // "(" is the argument's spelling, and ")" closes the call
 };
 
 // ucase and lcase change their argument in place, so the changed spelling reaches cat.
