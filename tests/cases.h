@@ -50,6 +50,8 @@ inline constexpr Case kNumbers[] = {
     {"100.0/3", real, 100.0 / 3},
     {"1e+5", real, 6},  // '1e', '+', '5'
     {"1e-5", real, 0.00001},
+    {"1e--5", real, -4},  // '1e-', '-', '5': the exponent takes one sign
+    {"1e-e", failed, 12},
     {"1E3", real, 1000},
     {"1e", real, 1},
     {".", real, 0},
@@ -192,6 +194,14 @@ inline constexpr Case kVariables[] = {
     {"zz", integer, 0},
     {"x=1.5, a=b=x", real, 1.5},
     {"a+b", real, 3},
+    // An assignment is an operand, whose right side runs to the end of its additive
+    // expression.
+    {"2*a=3+1", integer, 8},
+    {"a", integer, 4},
+    {"-a=5", integer, -5},
+    {"a", integer, 5},
+    {"a == 1", failed, 5},
+    {"a += 1", failed, 5},
 };
 
 // A failing text keeps what it assigned, and a name read only in a failing text still takes
