@@ -39,10 +39,15 @@ double expres_value(Value v) {
   return 0.0;
 }
 
-// Characters, not bytes, so that a UTF-8 text counts as the window counts it.
+// Characters, not bytes, so that a UTF-8 text counts as the window counts it: in UTF-16
+// units, where a character beyond U+FFFF, which a four-byte sequence starts, takes two.
 std::size_t character_count(std::string_view text) {
   std::size_t n = 0;
-  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) ++n;
+    if (byte >= 0xF0) ++n;
+  }
   return n;
 }
 

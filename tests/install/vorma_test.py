@@ -121,8 +121,10 @@ class Modes(unittest.TestCase):
                          [["5", "1", "True"], ["1", "2", "True"], ["14", "0", "True"]])
 
     def test_rows_count_characters_not_bytes(self):
-        out = run("-r", "len(abc)", "1+\u00e9")[1].splitlines()
-        self.assertEqual([row.split() for row in out[1:]], [["8", "3", "True"], ["3", "0", "False"]])
+        # As the window counts them, in UTF-16 units: U+1F600 takes two.
+        out = run("-r", "len(abc)", "1+\u00e9", "\U0001F600")[1].splitlines()
+        self.assertEqual([row.split() for row in out[1:]],
+                         [["8", "3", "True"], ["3", "0", "False"], ["2", "0", "False"]])
 
     def test_rows_from_standard_input(self):
         self.assertEqual(run("--rows", stdin="2^3\r\n")[1],
