@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include <limits>
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -132,6 +134,9 @@ Form1::Row Form1::make_row(int index) {
   row.text1 = new QLineEdit(initial_texts[at], row.frame);
   row.text1->setObjectName(array_name("Text1", index));
   row.text1->setGeometry(pixels(t.text1));
+  // A QLineEdit keeps 32,767 characters unless told otherwise, and cuts a longer paste short
+  // without a word; the library takes texts of any length.
+  row.text1->setMaxLength(std::numeric_limits<int>::max());
   row.text1->setCursorPosition(0);
 
   make_label(row.frame, "Label1", index, t.label1, "Value is:");

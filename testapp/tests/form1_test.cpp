@@ -147,6 +147,16 @@ TEST_F(Form1Test, EmptyTextShowsZeroAndFalse) {
   expect_row(2, {"48", "51.2", "True"});
 }
 
+// Set at once, as a paste sets it: a QLineEdit cuts any text beyond 32,767 characters by
+// default.
+TEST_F(Form1Test, LongTextIsShownAndEvaluatedWhole) {
+  QString sum = QStringLiteral("1");
+  while (sum.size() < 40000) sum += QStringLiteral("+1");
+  control<QLineEdit>("Text1", 1)->setText(sum);
+  click();
+  expect_row(1, {"40001", "20001", "True"});
+}
+
 TEST_F(Form1Test, ValueKeepsItsDecimalPointInAGermanLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   std::setlocale(LC_ALL, "de_DE.UTF-8");  // where that locale is installed
