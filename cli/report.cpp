@@ -39,14 +39,29 @@ double expres_value(Value v) {
   return 0.0;
 }
 
+// The length of the valid UTF-8 sequence of two to four bytes that text starts with; 0 where
+// it starts with none.
+std::size_t utf8_sequence_length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                            : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
 // Characters, not bytes, so that a UTF-8 text counts as the window counts it: in UTF-16
-// units, where a character beyond U+FFFF, which a four-byte sequence starts, takes two.
+// units, where a character beyond U+FFFF, a sequence of four bytes, takes two. Any other byte
+// counts as one.
 std::size_t character_count(std::string_view text) {
   std::size_t n = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) ++n;
-    if (byte >= 0xF0) ++n;
+  while (!text.empty()) {
+    const std::size_t length = utf8_sequence_length(text);
+    n += length == 4 ? 2 : 1;
+    text.remove_prefix(length == 0 ? 1 : length);
   }
   return n;
 }
@@ -88,18 +103,6 @@ struct ShownCharacter {
   std::string shown;    // what the echoed text shows for them
   std::size_t columns;  // how wide that is on a terminal (a tab counts as 1)
 };
-
-std::size_t utf8_sequence_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                            : 0;
-  if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  return length;
-}
 
 ShownCharacter shown_character(std::string_view text) {
   const auto c = static_cast<unsigned char>(text[0]);
