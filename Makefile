@@ -6,6 +6,8 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 600
 , := ,
 DEPS = bash cmake/install-deps.sh
+# A test that hangs fails after ten minutes instead of holding up the rest.
+ctest = ctest --test-dir $(1) --output-on-failure --timeout 600 -j $(JOBS)
 configure = cmake -S . -B $(1) -G Ninja $(2) $(CMAKE_FLAGS) > /dev/null && cmake --build $(1) -j $(JOBS)
 
 .PHONY: all build run test test-main test-sanitizers test-windows windows test-fuzz fuzz bench bench-windows clean
@@ -26,7 +28,7 @@ test:
 	$(MAKE) --no-print-directory test-main test-sanitizers test-windows test-fuzz
 
 test-main: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(call ctest,$(BUILD))
 
 # Any sanitizer report fails its test (the build adds -fno-sanitize-recover=all). Leaks inside
 # Qt and the system libraries it loads are theirs and suppressed (tests/robustness/lsan.supp);
@@ -36,10 +38,10 @@ test-sanitizers:
 	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/robustness/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	  $(call ctest,build-asan)
 	$(call configure,build-tsan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMA32_SANITIZE=thread -DVORMA32_BUILD_TESTAPP=OFF)
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
+	  $(call ctest,build-tsan) -L threads
 
 test-windows:
 	@bash tests/windows/run.sh

@@ -9,6 +9,7 @@ import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -17,6 +18,7 @@ import time
 import unittest
 
 VORMA = None
+LINE_EDITING = os.environ.get("VORMA_LINE_EDITING") == "ON"
 
 
 def run(*args, stdin="", env=None, merge=False):
@@ -233,24 +235,34 @@ class Session:
                     raise AssertionError(f"vorma ended; no {pattern!r} in {text!r}")
                 self.output += chunk
 
-    def type(self, keys):
+    def type(self, keys, timeout=10):
+        """Types keys at the prompt once vorma reads them. libedit prints its prompt before it
+        takes the terminal out of canonical mode, and keys typed in between are the terminal's
+        own: it takes Ctrl-R as its key to reprint the line, and a Ctrl-D it has marked as the
+        end of the input turns into a NUL byte when libedit switches modes, so the session would
+        never end."""
+        if LINE_EDITING:
+            deadline = time.monotonic() + timeout
+            while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+                if time.monotonic() > deadline:
+                    raise AssertionError("the line editor never took the terminal")
+                time.sleep(0.01)
         os.write(self.fd, keys.encode("utf-8"))
 
-    def edit(self, keys, timeout=10):
-        """Types keys once the line editor has the terminal. libedit prints its prompt before it
-        takes the terminal out of canonical mode; keys typed in between go through the
-        terminal's own line editing, which takes Ctrl-R as its key to reprint the line."""
+    def status(self, timeout=10):
+        """vorma's exit status; one that has not ended within timeout is killed."""
         deadline = time.monotonic() + timeout
-        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                os.close(self.fd)
+                return os.waitstatus_to_exitcode(status)
             if time.monotonic() > deadline:
-                raise AssertionError("the line editor never took the terminal")
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+                os.close(self.fd)
+                raise AssertionError(f"vorma did not end; it printed {self.output!r}")
             time.sleep(0.01)
-        self.type(keys)
-
-    def status(self):
-        _, status = os.waitpid(self.pid, 0)
-        os.close(self.fd)
-        return os.waitstatus_to_exitcode(status)
 
 
 PROMPT = r"vorma> "
@@ -293,28 +305,28 @@ class Terminal(unittest.TestCase):
         self.assertEqual(s.status(), 1)  # a text failed
 
     def test_line_editing_and_history(self):
-        if os.environ.get("VORMA_LINE_EDITING") != "ON":
+        if not LINE_EDITING:
             self.skipTest("vorma was built without libedit")
         s = Session(self.home)
         s.expect(PROMPT)
-        s.edit("n = n + 1\r")
+        s.type("n = n + 1\r")
         s.expect(r"\n1\n" + PROMPT)
-        s.edit("\x1b[A\r")  # Up recalls the previous line
+        s.type("\x1b[A\r")  # Up recalls the previous line
         s.expect(r"\n2\n" + PROMPT)
-        s.edit("12\x01-\r")  # Ctrl-A goes to the start of the line
+        s.type("12\x01-\r")  # Ctrl-A goes to the start of the line
         s.expect(r"\n-12\n" + PROMPT)
-        s.edit("2*3\x7f4\r")  # Backspace
+        s.type("2*3\x7f4\r")  # Backspace
         s.expect(r"\n8\n" + PROMPT)
-        s.edit("\x12n + \r")  # Ctrl-R finds the last line holding "n + "
+        s.type("\x12n + \r")  # Ctrl-R finds the last line holding "n + "
         s.expect(r"\n3\n" + PROMPT)
-        s.edit(":quit\r")
+        s.type(":quit\r")
         self.assertEqual(s.status(), 0)
         # The history outlives the session.
         s = Session(self.home)
         s.expect(PROMPT)
-        s.edit("\x1b[A" * 4 + "\r")  # before :quit, n = n + 1 and 2*4
+        s.type("\x1b[A" * 4 + "\r")  # before :quit, n = n + 1 and 2*4
         s.expect(r"\n-12\n" + PROMPT)
-        s.edit(":quit\r")
+        s.type(":quit\r")
         self.assertEqual(s.status(), 0)
 
 
