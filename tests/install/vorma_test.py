@@ -241,28 +241,39 @@ class Session:
         own: it takes Ctrl-R as its key to reprint the line, and a Ctrl-D it has marked as the
         end of the input turns into a NUL byte when libedit switches modes, so the session would
         never end."""
-        if LINE_EDITING:
-            deadline = time.monotonic() + timeout
-            while termios.tcgetattr(self.fd)[3] & termios.ICANON:
-                if time.monotonic() > deadline:
-                    raise AssertionError("the line editor never took the terminal")
-                time.sleep(0.01)
+        if LINE_EDITING and not within(
+                timeout, lambda: not termios.tcgetattr(self.fd)[3] & termios.ICANON):
+            raise AssertionError("the line editor never took the terminal")
         os.write(self.fd, keys.encode("utf-8"))
 
     def status(self, timeout=10):
         """vorma's exit status; one that has not ended within timeout is killed."""
-        deadline = time.monotonic() + timeout
-        while True:
+        ended = []
+
+        def reaped():
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                os.close(self.fd)
-                return os.waitstatus_to_exitcode(status)
-            if time.monotonic() > deadline:
+                ended.append(status)
+            return bool(pid)
+
+        try:
+            if not within(timeout, reaped):
                 os.kill(self.pid, signal.SIGKILL)
                 os.waitpid(self.pid, 0)
-                os.close(self.fd)
                 raise AssertionError(f"vorma did not end; it printed {self.output!r}")
-            time.sleep(0.01)
+            return os.waitstatus_to_exitcode(ended[0])
+        finally:
+            os.close(self.fd)
+
+
+def within(timeout, done):
+    """Whether done() comes true within timeout seconds; it is asked every 10 ms."""
+    deadline = time.monotonic() + timeout
+    while not done():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
 
 
 PROMPT = r"vorma> "
