@@ -10,8 +10,9 @@
 // thread with a small stack, so that recursion the nesting bound misses shows as a stack
 // overflow, and then once more on a thread whose locales have a decimal comma (when it is
 // installed), which must give exactly the same results, bit for bit. The internal route runs
-// the full pass, and the quick pass first on a copy of the variables: where the quick pass
-// decides a text, its result and variables must be the full pass's.
+// the full pass, and the quick pass first on a copy of the variables and from the same state
+// of the random generator: where the quick pass decides a text, its result, variables and
+// draws must be the full pass's, and where it leaves a text, it has drawn nothing.
 //
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
 // goes to an earlier revision of the library, whose kind and value (or code) must agree: a
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "exports.h"
+#include "numeric_functions.h"
 #include "parser.h"
 #include "vorma32.h"
 
@@ -299,9 +301,17 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
     default: {
       VariableStore quick_store = before;
       vorma::EvalResult quick{};
+      const std::uint32_t generator = vorma::random_state();
       const bool decided = vorma::evaluate_quickly(quick_store, c_text, quick);
+      const std::uint32_t after_quick = vorma::random_state();
+      check(decided || after_quick == generator,
+            "the quick pass keeps the draws of a text it leaves", text);
+      vorma::set_random_state(generator);
       const vorma::EvalResult r = vorma::evaluate_text_fully(c_text);
-      if (decided) check_quick_pass(quick, quick_store, r, text);
+      if (decided) {
+        check_quick_pass(quick, quick_store, r, text);
+        check(after_quick == vorma::random_state(), "the quick pass draws otherwise", text);
+      }
       check_result(r, text);
       check_number(text, r);
       if (print) print_row(text, r);

@@ -79,7 +79,7 @@ static_assert(
     }(),
     "the functions that draw from the generator are the table's last rows");
 
-thread_local std::uint32_t random_state = 1;
+thread_local std::uint32_t generator = 1;
 
 }  // namespace
 
@@ -97,8 +97,12 @@ Value apply_numeric_function(int row, Value argument) noexcept {
 }
 
 std::int32_t next_random() noexcept {
-  random_state = random_state * 214013u + 2531011u;
-  return static_cast<std::int32_t>((random_state >> 16) & 32767u);
+  generator = generator * 214013u + 2531011u;
+  return static_cast<std::int32_t>((generator >> 16) & 32767u);
 }
+
+std::uint32_t random_state() noexcept { return generator; }
+
+void set_random_state(std::uint32_t state) noexcept { generator = state; }
 
 }  // namespace vorma

@@ -365,9 +365,10 @@ struct QuickPending {
 // reaches into the enclosing frame.
 constexpr int kFrameFloor = -4;
 
-// The variables as this pass sees them. An assignment goes to the store at once, as in the
-// full pass, and the value it replaced is kept, so that a text left to the full pass can be
-// handed over with the store as it was.
+// The variables and the random generator as this pass sees them. An assignment goes to the
+// store at once, as in the full pass, and the value it replaced is kept; a call of rand or rnd
+// draws at once, and the generator's state before the first such call is kept. A text left to
+// the full pass is then handed over with the store and the generator as they were.
 class QuickVariables {
  public:
   explicit QuickVariables(VariableStore& store) noexcept : store_(store) {}
@@ -380,16 +381,37 @@ class QuickVariables {
     }
     store_.slots[i].value = v;
   }
+  // The numeric function of the row, applied to argument.
+  Value call(int row, Value argument) noexcept {
+    if (draws_random(row)) [[unlikely]]
+      return draw(row, argument);
+    return apply_numeric_function(row, argument);
+  }
   void undo() noexcept {
+    if ((replaced_ & kDrawn) != 0) set_random_state(generator_before_);
+    replaced_ &= ~kDrawn;
     for (std::size_t i = 0; replaced_ != 0; ++i, replaced_ >>= 1) {
       if ((replaced_ & 1u) != 0) store_.slots[i].value = before_[i];
     }
   }
 
  private:
+  static constexpr unsigned kDrawn = 1u << kVariableCapacity;  // beside the slots' bits
+
+  // A call of rand or rnd, after the generator's state is kept unless an earlier call kept it.
+  // Out of line, so that the usual calls keep their registers.
+  [[gnu::noinline]] Value draw(int row, Value argument) noexcept {
+    if ((replaced_ & kDrawn) == 0) {
+      replaced_ |= kDrawn;
+      generator_before_ = random_state();
+    }
+    return apply_numeric_function(row, argument);
+  }
+
   VariableStore& store_;
   std::array<Value, kVariableCapacity> before_;  // where replaced_ has the slot's bit
   unsigned replaced_ = 0;
+  std::uint32_t generator_before_;  // where replaced_ has kDrawn
 };
 
 // What the full pass's scanning of the name or number at p does besides reading it.
@@ -490,7 +512,7 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
 
 // Reads the name at p and what follows it up to the operand's end or its "(" or "=". room is
 // the number of levels the operand may still nest.
-NameOperand read_name_operand(const QuickVariables& values, const VariableStore& variables,
+NameOperand read_name_operand(QuickVariables& values, const VariableStore& variables,
                               const char*& p, int room, Value& right, int& target,
                               ErrorCode& code) noexcept {
   const char* start = p;
@@ -500,7 +522,6 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
   const std::string_view name(start, static_cast<std::size_t>(p - start));
   p = skip_blanks(p);
   if (const int row = find_numeric_function(name, head); row >= 0) {
-    if (draws_random(row)) return NameOperand::undecided;
     if (*p == '(') {
       ++p;
       // The call of one number or variable is taken whole, without a frame; otherwise the
@@ -510,7 +531,7 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
         if (const Value first = read_first_argument(values, variables, p, end);
             first.kind != Kind::failed) {
           if (const char* close = skip_blanks(end); *close == ')') {
-            right = apply_numeric_function(row, first);
+            right = values.call(row, first);
             p = close + 1;
             return NameOperand::value;
           }
@@ -712,7 +733,7 @@ NameOperand read_name_operand(const QuickVariables& values, const VariableStore&
         values.set(frames[open].target, right);  // the token stays for the enclosing frame
       } else if (*p == ')' && kind != FrameKind::text) {
         ++p;
-        if (kind == FrameKind::call) right = apply_numeric_function(frames[open].target, right);
+        if (kind == FrameKind::call) right = values.call(frames[open].target, right);
       } else if (kind == FrameKind::text) {
         if (*p != '\0') return fail(ErrorCode::end_of_input_expected, p);
         result = {right, 0};

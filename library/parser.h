@@ -22,13 +22,14 @@ void leave_level(EvaluationState& state) noexcept;
 Value parse_comma(EvaluationState& state);
 
 // A pass over the usual texts straight from the characters, with no tokens and no abort point:
-// numbers, operators, signs, parentheses (nested up to kMaxNesting), the numeric functions but
-// rand and rnd, the variables already stored and assignments to them, and string calls that
-// read_string_call_quickly takes. It decides a text, with the result and the variables that the
-// full pass would give, or returns false having changed nothing; the full pass, which knows
-// every rule, then takes the text from its start. A text is left to the full pass where it
-// holds anything else, and where it fails after a name that would be stored or an overlong
-// name or number, which the full pass would scan first.
+// numbers, operators, signs, parentheses (nested up to kMaxNesting), the numeric functions, the
+// variables already stored and assignments to them, and string calls that
+// read_string_call_quickly takes. It decides a text, with the result, the variables and the
+// random draws that the full pass would give, or returns false having changed nothing, the
+// random generator included; the full pass, which knows every rule, then takes the text from its
+// start. A text is left to the full pass where it holds anything else, and where it fails after
+// a name that would be stored or an overlong name or number, which the full pass would scan
+// first.
 bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept;
 
 }  // namespace vorma

@@ -121,7 +121,7 @@ TEST(Store, LongNamesAreTheirOwnSpellingsOnly) {
       {"1+" + name, true, ErrorCode::none, 8},
       {name + "(1)", true, ErrorCode::unknown_function_name, 0},
       {"abs(" + name + ") + len(" + name + ")", true, ErrorCode::none, 52},
-      {"int(rand(1) * 0) + " + name, false, ErrorCode::none, 7},  // in the full pass
+      {"len(rtrim(pi, 1+0)) * 0 + " + name, false, ErrorCode::none, 7},  // in the full pass
       // Each of these is a new name, until the store is full.
       {name + "9 + " + name, false, ErrorCode::none, 7},
       {name + "s", false, ErrorCode::none, 0},
@@ -229,7 +229,10 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
       {"len(cat(ucase(a), rtrim(1.25, 3)))", true},
       {"len(+)", false},               // the spelling of whatever was scanned last
       {"len(rtrim(pi, 1+0))", false},  // a count that is no literal
-      {"rand(5)", false},
+      // Draws from the generator, which the full pass makes alike, or takes back where it
+      // leaves the text.
+      {"rand(5) * rnd(a) - sin(rnd(2 + 1))", true},
+      {"rnd(5) + len(rtrim(pi, 1+0))", false},
       {"1 2", true},
       {"(a b", true},
       {"1/0 zz", false},  // the full pass creates 'zz' before it fails

@@ -1,7 +1,7 @@
 // Runs a table of cases::Case rows through the internal interface, in order, from a freshly
 // loaded library, and reports every row whose kind, value or code differs. Each row goes
 // through the full pass, and first through the quick pass on a copy of the variables: where
-// the quick pass decides a row, its result and variables must be those of the full pass.
+// the quick pass decides a row, its result, variables and draws must be those of the full pass.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "cases.h"
 #include "exports.h"
+#include "numeric_functions.h"
 #include "parser.h"
 
 namespace cases {
@@ -43,12 +44,22 @@ struct BothWays {
   bool decided;
 };
 
+// Both passes start from the same state of the random generator, and the quick pass must have
+// drawn as often as the full pass, or not at all where it left the text.
 inline BothWays evaluate_both_ways(const char* text) {
   vorma::VariableStore quick_store = vorma::variables_snapshot();
   vorma::EvalResult quick{};
+  const std::uint32_t generator = vorma::random_state();
   const bool decided = vorma::evaluate_quickly(quick_store, text, quick);
+  const std::uint32_t after_quick = vorma::random_state();
+  vorma::set_random_state(generator);
   const vorma::EvalResult full = vorma::evaluate_text_fully(text);
-  if (decided) expect_quick_pass_agrees(quick, quick_store, full, vorma::variables_snapshot());
+  if (decided) {
+    expect_quick_pass_agrees(quick, quick_store, full, vorma::variables_snapshot());
+    EXPECT_EQ(after_quick, vorma::random_state()) << "the quick pass draws otherwise";
+  } else {
+    EXPECT_EQ(after_quick, generator) << "the quick pass keeps the draws of a text it leaves";
+  }
   return {full, decided};
 }
 
