@@ -46,7 +46,7 @@ test-sanitizers:
 test-windows:
 	@bash tests/windows/run.sh
 
-# Only the DLL: build-win/library/VORMA32.dll.
+# The Windows build without its tests: VORMA32.dll and its timing program, in build-win/.
 windows:
 	@$(DEPS) base windows
 	$(call configure,build-win,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release -DVORMA32_BUILD_TESTS=OFF)
