@@ -27,7 +27,7 @@ bool run_text(Mode mode, const char* text);
 
 void print_rows_header();
 
-// "vorma: error N: TEXT", then the text and a caret under the byte where the error was found.
+// "vorma: error N: MESSAGE", then the text and a caret under the byte where the error was found.
 void print_error_report(const EvalResult& result, std::string_view text);
 
 // Every variable in slot order: name, kind and value.

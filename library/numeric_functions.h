@@ -21,8 +21,9 @@ Value apply_numeric_function(int row, Value argument) noexcept;
 // The generator behind rand and rnd: 0 to 32767, one sequence per thread, never seeded.
 std::int32_t next_random() noexcept;
 
-// The generator's state in this thread, and setting it back to one read before: a pass that is
-// abandoned after drawing takes its draws back.
+// The generator's state in this thread, and setting it back to one read before: the quick pass
+// takes its draws back when it leaves a text to the full pass. A pass that fails keeps the draws
+// it made, as it keeps its assignments.
 std::uint32_t random_state() noexcept;
 void set_random_state(std::uint32_t state) noexcept;
 

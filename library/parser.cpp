@@ -19,8 +19,9 @@ namespace {
 // Above this, pow's double decides that an integer power is returned as a real.
 constexpr double kIntegerPowerLimit = 2e9;
 
-// 1 multiplied by a, n times, wrapping at 32 bits; computed by squaring, which gives the same
-// residue in logarithmic time (1^2000000000 must not take two billion steps).
+// 1 multiplied by a, n times, wrapping at 32 bits, and 0 for a negative n (the fraction cut to
+// an integer); computed by squaring, which gives the same residue in logarithmic time
+// (1^2000000000 must not take two billion steps).
 std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
   if (n < 0) return 0;
   std::uint32_t result = 1;
@@ -33,8 +34,8 @@ std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
 }
 
 // An integer power: a real where pow's double exceeds kIntegerPowerLimit, else the 32-bit
-// residue. A power that stays within the limit is computed exactly instead, and is then the
-// value pow would give, without calling it.
+// residue (0 for a negative exponent). A power that stays within the limit is computed exactly
+// instead, and is then the value pow would give, without calling it.
 Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
   if (l >= 1 && r >= 0) {
     constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
@@ -199,9 +200,10 @@ Value parse_operand(EvaluationState& state) {
 // with unary below the highest.
 // One loop serves all of them: it keeps the operators still waiting for their right operand,
 // at most one per level, and applies each as soon as the token after its right operand shows
-// that no tighter operator follows ("^", the tightest, right after its operand). Operands are
-// read, tokens scanned and operators applied in exactly the order of a descent with one
-// function per level, without its chain of calls per operand.
+// that no tighter operator follows. A "^" has its base checked right after its right operand,
+// as a descent would, and is applied with the others, which gives the same value. Operands are
+// read, tokens scanned and errors raised in exactly the order of a descent with one function
+// per level, without its chain of calls per operand.
 // A binary operator whose right operand is still being read.
 struct Pending {
   Value left;

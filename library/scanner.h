@@ -168,7 +168,7 @@ inline constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 inline const char* read_short_fraction(const char* start, const char* dot, std::uint64_t digits,
                                        double& x) noexcept {
   const char* p = dot + 1;
-  // At most kMantissaDigits characters from the start, the "." among them.
+  // At most kMantissaDigits digits from the start, the "." besides them.
   for (; is_digit(*p) && p - start <= kMantissaDigits; ++p) digits = digits * 10 + digit_value(*p);
   if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 || digits > kExactMantissa)
     return nullptr;

@@ -98,8 +98,8 @@ constexpr std::array<NameRow, 1> kJoinFunctions{{{"cat"}}};
 constexpr std::array<CountFunctionRow, 3> kCountFunctions{
     {{"ltrim", right_part}, {"rtrim", left_part}, {"string", repeated}}};
 
-// Every string function's name with its kind and row, the tables in the order in which they
-// are searched: case, length, join, count.
+// Every string function's name with its kind and row, the tables in the order case, length,
+// join, count.
 struct StringFunctionName {
   std::string_view name;
   TokenKind kind;
@@ -229,7 +229,8 @@ bool take(const char*& p, char c) {
 }
 
 // The call of f, whose name ends at p, as parse_call_text makes it: the length of its text,
-// which goes to text (for len, the length of its argument, and text is left as it is), and
+// which goes to text (for len, the length of its argument, with text holding only what a call
+// nested in the argument wrote there), and
 // where it ends; undecided wherever the full pass would fail, and where read_argument_quickly
 // leaves an argument to it. The call itself is one of the room levels.
 [[gnu::always_inline]] inline QuickStringCall read_call(const VariableStore& variables,

@@ -25,7 +25,7 @@ struct StringFunctionMatch {
   int row;         // row in that kind's table, or -1 when no table has the name
 };
 
-// Looks the name up in the four string tables, in the order case, length, join, count.
+// Looks the name up in one index of the four string tables (case, length, join, count).
 // head is the name_head of name.
 StringFunctionMatch find_string_function(std::string_view name, std::uint64_t head) noexcept;
 
@@ -47,10 +47,11 @@ struct QuickStringCall {
 };
 
 // For the quick pass: the call of f whose name ends at p, read straight from the characters.
-// Its text goes to text; for len, the length is that of its argument and text is left as it
-// is. Its arguments must be names and numbers whose scanning only reads them, or such calls
-// nested in it, and a count must be an integer literal. The call and each call nested in it
-// take one of `room` levels. Left to the full pass are any other call and a call that fails.
+// Its text goes to text; for len, the length is that of its argument, and text holds only what
+// a call nested in that argument wrote there. Its arguments must be names and numbers whose
+// scanning only reads them, or such calls nested in it, and a count must be an integer literal. The
+// call and each call nested in it take one of `room` levels. Left to the full pass are any other
+// call and a call that fails.
 QuickStringCall read_string_call_quickly(const VariableStore& variables, const char* p,
                                          StringFunctionMatch f, int room,
                                          char (&text)[kStringBufferSize]) noexcept;

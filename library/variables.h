@@ -20,7 +20,8 @@ inline constexpr std::size_t kVariableCapacity = 8;
 inline constexpr std::uint64_t kFreeHead = ~std::uint64_t{0};
 
 struct VariableSlot {
-  const char* name = nullptr;      // null marks a free slot; new names are heap copies, never freed
+  const char* name = nullptr;      // null marks a free slot; new names are heap copies, kept until
+                                   // the process ends (only reset_state frees them)
   std::size_t length = 0;          // bytes of name before its terminator
   std::uint64_t head = kFreeHead;  // name_head of name
   Value value = Value::of_integer(0);  // until something is assigned

@@ -34,8 +34,9 @@ struct LibraryBinding {
 // wherever the system's loader looks, under that name and under its versioned name.
 QStringList library_candidates(const QString& program_dir);
 
-// Opens the first candidate that loads and resolves both functions from it. A loaded library
-// is never closed: it keeps its variables for the life of the process.
+// Opens the first candidate that loads, and resolves both functions from it. A file that loads
+// but lacks either function ends the search with a report and is closed again; a library that
+// binds is never closed, so it keeps its variables for the life of the process.
 LibraryBinding bind_library(const QString& program_dir);
 
 }  // namespace vormapp
