@@ -35,16 +35,23 @@ std::string repeat(const std::string& unit, std::size_t times) {
   return s;
 }
 
-// Nesting at the bound, one level beyond it and far beyond it, and tokens as long as the token
-// text allows: the edges that random mutation reaches last.
+// Nesting at the bound, one opener beyond it and far beyond it, and tokens as long as the
+// token text allows: the edges that random mutation reaches last.
 bool write_edges(const std::string& dir) {
-  static constexpr const char* kOpeners[] = {"(",     "-",      "+-",     "(-",   "sin(",
-                                             "abs(-", "ucase(", "cat(1,", "x=",   "ltrim(1,",
-                                             "len(",  "-(",     "a=(",    "rand("};
+  struct Opener {
+    const char* text;
+    std::size_t levels;  // each sign, group, call and assignment is one
+  };
+  static constexpr Opener kOpeners[] = {{"(", 1},    {"-", 1},        {"+-", 2},     {"(-", 2},
+                                        {"sin(", 1}, {"abs(-", 2},    {"ucase(", 1}, {"cat(1,", 1},
+                                        {"x=", 1},   {"ltrim(1,", 1}, {"len(", 1},   {"-(", 2},
+                                        {"a=(", 2},  {"rand(", 1}};
   int n = 0;
-  for (const std::string opener : kOpeners) {
-    for (const std::size_t levels : {std::size_t{256}, std::size_t{257}, 4000 / opener.size()}) {
-      if (!write_file(dir + "/nesting-" + std::to_string(n++), repeat(opener, levels) + "1"))
+  for (const Opener& o : kOpeners) {
+    const std::string opener = o.text;
+    const std::size_t at_bound = 256 / o.levels;
+    for (const std::size_t times : {at_bound, at_bound + 1, 4000 / opener.size()}) {
+      if (!write_file(dir + "/nesting-" + std::to_string(n++), repeat(opener, times) + "1"))
         return false;
     }
   }

@@ -278,7 +278,7 @@ void check_reference(const char* c_text, unsigned route, const Outcome& seen,
 #endif
 
 // Mostly the internal interface, which tells kinds and codes apart; every fifth call goes
-// through one of the exports instead.
+// through one of the four exports instead, each in turn.
 Outcome run_text(std::string_view text, unsigned call, bool print) {
   // An allocation of exactly the text and its terminator, so that reading past it is caught.
   const std::unique_ptr<char[]> owned(new char[text.size() + 1]);
@@ -288,12 +288,13 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
 
   const VariableStore before = vorma::variables_snapshot();
   Outcome outcome{};
-  switch (call % 5) {
+  const unsigned route = call % 5 == 4 ? 1 + call / 5 % 4 : 0;  // 0: the internal interface
+  switch (route) {
     case 1: outcome = {1, bits_of(Expres(c_text)), 0}; break;
     case 2: outcome = {2, bits_of(ExpresA(c_text)), 0}; break;
     case 3:
     case 4: {
-      const std::int16_t verdict = call % 5 == 3 ? Chkexpr(c_text) : ChkexprA(c_text);
+      const std::int16_t verdict = route == 3 ? Chkexpr(c_text) : ChkexprA(c_text);
       check(verdict == 0 || verdict == -1, "a verdict other than 0 or -1", text);
       outcome = {3, bits_of(verdict), 0};
       break;
@@ -320,7 +321,7 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
   }
   check_store(before, vorma::variables_snapshot(), text);
 #ifdef VORMA_FUZZ_REFERENCE
-  check_reference(c_text, call % 5, outcome, text);
+  check_reference(c_text, route, outcome, text);
 #endif
   return outcome;
 }

@@ -248,7 +248,7 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
   }
   EXPECT_EQ(vorma::evaluate_text("a").value.integer, 5);
   // Nesting is counted as the full pass counts it, each sign a level, up to the bound and one
-  // level past it: "-(" is two levels, "a=" one that needs no ")".
+  // opener past it: "-(" is two levels, "a=" one that needs no ")".
   for (const auto& [opener, closer, levels] :
        {std::tuple{"(", ")", 1}, {"-(", ")", 2}, {"sin(", ")", 1}, {"a=", "", 1}, {"-", "", 1}}) {
     for (const int extra : {-1, 0, 1}) {

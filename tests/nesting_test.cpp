@@ -19,11 +19,11 @@ std::string repeat(const std::string& s, int n) {
   return out;
 }
 
-// Texts nested `levels` deep, one per way of nesting.
+// Texts nested n levels deep, one per way of nesting.
 const std::function<std::string(int)> kNestings[] = {
     [](int n) { return repeat("(", n) + "1" + repeat(")", n); },
     [](int n) { return repeat("-", n) + "1"; },
-    [](int n) { return repeat("+(", n / 2) + "1" + repeat(")", n / 2); },
+    [](int n) { return repeat("-", n % 2) + repeat("+(", n / 2) + "1" + repeat(")", n / 2); },
     [](int n) { return repeat("abs(", n) + "1" + repeat(")", n); },
     [](int n) { return repeat("a=", n) + "1"; },
     [](int n) { return "len(" + repeat("ltrim(", n - 1) + "1" + repeat(", 1)", n - 1) + ")"; },
@@ -59,7 +59,7 @@ TEST(Nesting, DeepestTextEvaluatesOnASmallStackAndOneMoreLevelFails) {
       const vorma::EvalResult ok = vorma::evaluate_text(deepest.c_str());
       EXPECT_NE(ok.value.kind, vorma::Kind::failed)
           << deepest.substr(0, 40) << " gave " << ok.value.integer;
-      const std::string deeper = nest(vorma::kMaxNesting + 2);
+      const std::string deeper = nest(vorma::kMaxNesting + 1);
       EXPECT_EQ(vorma::evaluate_text(deeper.c_str()).error(), ErrorCode::buffer_overflow)
           << deeper.substr(0, 40);
     }

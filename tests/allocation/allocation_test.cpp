@@ -32,6 +32,7 @@ void* counted_allocation_or_throw(std::size_t size) {
 
 void* counted_aligned_allocation(std::size_t size, std::align_val_t alignment) noexcept {
   if (g_counting) ++g_allocations;
+  if (g_counting && g_failing) return nullptr;
   const auto a = static_cast<std::size_t>(alignment);
   return std::aligned_alloc(a, (size + a - 1) / a * a);
 }

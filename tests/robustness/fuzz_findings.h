@@ -38,9 +38,10 @@ inline constexpr cases::Case kPowerBeforeNextToken[] = {
     {"1/0 zz", failed, 13},  // "/" waits for the token after its operand, as "*" and "%" do
 };
 
-// Written by hand next to the findings: a 128th letter or digit fails with 15 after the token
-// text has been filled to its last byte; a string call that then takes a one-character
-// argument must see the spelling of its own name, never the overfilled buffer.
+// Written by hand next to the findings: a 128th letter, or a number of 127 digits that the text
+// goes on after, fails with 15 after the token text has been filled to its last byte; a string call
+// that then takes a one-character argument must see the spelling of its own name, never the
+// overfilled buffer.
 inline constexpr cases::Case kOverfilledTokenText[] = {
     {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
@@ -55,8 +56,8 @@ inline constexpr cases::Case kOverfilledTokenText[] = {
 };
 
 // Found as 'ucase(ltrim(12345, 0))' twice in one input: a string function can produce the empty
-// name, whose head is 0 like a free slot's, so a search that stopped at the first zero head
-// lost every name stored after it and created them again.
+// name, whose head, 0, was then also a free slot's, so a search that stopped at the first zero
+// head lost every name stored after it and created them again.
 inline constexpr cases::Case kEmptyName[] = {
     {"ucase(ltrim(12345, 0))", integer, 0},  // creates the variable with the empty name
     {"zz = 5", integer, 5},

@@ -1,7 +1,8 @@
 // The quick pass against the full pass on many generated texts: wherever the quick pass decides
 // a text, it must give the full pass's result, error offset and variables. The texts mix what
-// the quick pass takes with what it must leave (new names, string functions, rand, stray
-// tokens), and the store fills up and starts over along the way.
+// the quick pass takes (string calls, rand, stray tokens among them) with what it must leave
+// (new names, string calls it cannot read on its own), and the store fills up and starts over
+// along the way.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -108,7 +108,8 @@ TEST(Threads, ManyAtOnceSeeExactlyTheirSerialResults) {
                                       << script_of(t)[i % texts].substr(0, 60) << "'";
     }
   }
-  // The shared store saw every thread's assignments and no new names.
+  // The threads created no new names: the last slot is still UW, and the spare slot after the
+  // store is still empty.
   const vorma::VariableStore store = vorma::variables_snapshot();
   EXPECT_STREQ(store.slots[7].name, "UW");
   EXPECT_EQ(store.slots[8].name, nullptr);

@@ -1,7 +1,7 @@
 # Reads VORMA32.dll's tables with the cross toolchain's objdump:
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DLIBRARY=VORMA32.dll -P check_pe.cmake
 # The exports must be exactly the four plain names at their ordinals, and the imports system
-# DLLs only (the C, C++ and threading runtimes are linked in).
+# DLLs only (the C++ and threading runtimes are linked in; the C runtime is msvcrt.dll).
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${LIBRARY} failed: ${status}")
