@@ -230,9 +230,9 @@ bool take(const char*& p, char c) {
 
 // The call of f, whose name ends at p, as parse_call_text makes it: the length of its text,
 // which goes to text (for len, the length of its argument, with text holding only what a call
-// nested in the argument wrote there), and
-// where it ends; undecided wherever the full pass would fail, and where read_argument_quickly
-// leaves an argument to it. The call itself is one of the room levels.
+// nested in the argument wrote there), and where it ends; undecided wherever the full pass
+// would fail, and where read_argument_quickly leaves an argument to it. The call itself is one
+// of the room levels.
 [[gnu::always_inline]] inline QuickStringCall read_call(const VariableStore& variables,
                                                         const char* p, StringFunctionMatch f,
                                                         int room, char* text) {

@@ -49,9 +49,9 @@ struct QuickStringCall {
 // For the quick pass: the call of f whose name ends at p, read straight from the characters.
 // Its text goes to text; for len, the length is that of its argument, and text holds only what
 // a call nested in that argument wrote there. Its arguments must be names and numbers whose
-// scanning only reads them, or such calls nested in it, and a count must be an integer literal. The
-// call and each call nested in it take one of `room` levels. Left to the full pass are any other
-// call and a call that fails.
+// scanning only reads them, or such calls nested in it, and a count must be an integer
+// literal. The call and each call nested in it take one of `room` levels. Left to the full
+// pass are any other call and a call that fails.
 QuickStringCall read_string_call_quickly(const VariableStore& variables, const char* p,
                                          StringFunctionMatch f, int room,
                                          char (&text)[kStringBufferSize]) noexcept;
