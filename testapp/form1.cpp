@@ -119,6 +119,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   command2_ = new QPushButton("Test dll file", this);
   command2_->setObjectName("Command2");
   command2_->setGeometry(pixels(command2_twips));
+  command2_->setAutoDefault(true);  // with the focus, Enter clicks it as Space does
   connect(command2_, &QPushButton::clicked, this, &Form1::command2_click);
 }
 

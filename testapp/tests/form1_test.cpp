@@ -110,6 +110,18 @@ TEST_F(Form1Test, FirstClickShowsTheInitialTextsRows) {
   EXPECT_EQ(message(), nullptr);
 }
 
+TEST_F(Form1Test, FocusedButtonIsClickedByEnterAndBySpace) {
+  auto* button = form_.findChild<QPushButton*>("Command2");
+  ASSERT_NE(button, nullptr);
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_Return);
+  expect_row(0, {"21", "7", "True"});
+  type_text(0, "a*2");
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_Space);
+  expect_row(0, {"3", "246", "True"});
+}
+
 TEST_F(Form1Test, LaterClicksSeeTheVariablesOfEarlierOnes) {
   click();
   click();
