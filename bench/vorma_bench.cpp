@@ -32,14 +32,23 @@ constexpr double kE = 2.718281828459045;
 
 using corpus::kLongName;
 
+// 1.0, where the compiler cannot see it.
+double laundered_one() {
+  double one = 1.0;
+  benchmark::DoNotOptimize(one);
+  return one;
+}
+
 // The mathematics functions a text calls, with arguments the compiler cannot see; one is 1.0.
+// A call the text makes twice with the same argument gets a second one, so that it is not
+// computed once for both.
 using MathCalls = double (*)(double one);
 
 double math_sin_pow(double one) {
   return std::sin(1.5 * kPi * one) + std::pow(2.0 * one, 3.0 * one);
 }
 double math_sqrt_exp(double one) {
-  return std::sqrt(2.0 * one) * std::sqrt(2.0 * one) + std::exp(one);
+  return std::sqrt(2.0 * one) * std::sqrt(2.0 * laundered_one()) + std::exp(one);
 }
 double math_mixed(double one) {
   return std::pow(34.0 * one, 2.0 * one) + std::sin(0.25 * one) * std::cos(1.75 * one) +
@@ -51,7 +60,7 @@ double math_sample(double one) {
   const double x = (123.0 + std::sin(kPi * one)) * p * std::log(std::exp(56.0 * one));
   return std::fmod(x, 11.0 * one);
 }
-double math_two_sqrt(double one) { return std::sqrt(2.0 * one) * std::sqrt(2.0 * one); }
+double math_two_sqrt(double one) { return std::sqrt(2.0 * one) * std::sqrt(2.0 * laundered_one()); }
 double math_powers(double one) {
   return std::pow(123.0 * one, 2.0 * one) + std::pow(49.2 * one, 0.5 * one);
 }
@@ -194,8 +203,8 @@ std::vector<Literal> find_literals(std::string_view text) {
   return out;
 }
 
-// The cheapest exact conversion of each literal: integers by from_chars into an integer, the
-// rest by from_chars into a double.
+// The exact conversion of each literal by the standard's locale-free reader: integers by
+// from_chars into an integer, the rest by from_chars into a double.
 double convert_literals(const char* text, const std::vector<Literal>& literals) {
   double sum = 0.0;
   for (const Literal& l : literals) {
@@ -210,12 +219,6 @@ double convert_literals(const char* text, const std::vector<Literal>& literals) 
     }
   }
   return sum;
-}
-
-double laundered_one() {
-  double one = 1.0;
-  benchmark::DoNotOptimize(one);
-  return one;
 }
 
 // --- the peers -------------------------------------------------------------------------------
@@ -555,6 +558,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--statistic=", 12) == 0) {
       statistic = argv[i] + 12;
+      if (statistic != "median" && statistic != "min") {
+        std::fprintf(stderr, "vorma_bench: --statistic is median or min, not '%s'\n",
+                     statistic.c_str());
+        return 2;
+      }
     } else if (std::strncmp(argv[i], "--processes=", 12) == 0) {
       const char* n = argv[i] + 12;
       std::from_chars(n, n + std::strlen(n), processes);
