@@ -47,9 +47,6 @@ using MathCalls = double (*)(double one);
 double math_sin_pow(double one) {
   return std::sin(1.5 * kPi * one) + std::pow(2.0 * one, 3.0 * one);
 }
-double math_sqrt_exp(double one) {
-  return std::sqrt(2.0 * one) * std::sqrt(2.0 * laundered_one()) + std::exp(one);
-}
 double math_mixed(double one) {
   return std::pow(34.0 * one, 2.0 * one) + std::sin(0.25 * one) * std::cos(1.75 * one) +
          std::sqrt(144.0 * one) + std::log(10.0 * one) * std::exp(0.5 * one) + std::tan(0.3 * one) +
@@ -61,6 +58,7 @@ double math_sample(double one) {
   return std::fmod(x, 11.0 * one);
 }
 double math_two_sqrt(double one) { return std::sqrt(2.0 * one) * std::sqrt(2.0 * laundered_one()); }
+double math_sqrt_exp(double one) { return math_two_sqrt(one) + std::exp(one); }
 double math_powers(double one) {
   return std::pow(123.0 * one, 2.0 * one) + std::pow(49.2 * one, 0.5 * one);
 }

@@ -1,6 +1,7 @@
 // Writes the seed corpus: every table of the shared test cases (and of the fuzzer's own
 // findings) as one input whose texts are separated by NUL bytes, so that the fuzzer starts from
 // sequences in which state carries over, and every row once more as an input of its own.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,18 +39,17 @@ std::string repeat(const std::string& unit, std::size_t times) {
 // Nesting at the bound, one opener beyond it and far beyond it, and tokens as long as the
 // token text allows: the edges that random mutation reaches last.
 bool write_edges(const std::string& dir) {
-  struct Opener {
-    const char* text;
-    std::size_t levels;  // each sign, group, call and assignment is one
-  };
-  static constexpr Opener kOpeners[] = {{"(", 1},    {"-", 1},        {"+-", 2},     {"(-", 2},
-                                        {"sin(", 1}, {"abs(-", 2},    {"ucase(", 1}, {"cat(1,", 1},
-                                        {"x=", 1},   {"ltrim(1,", 1}, {"len(", 1},   {"-(", 2},
-                                        {"a=(", 2},  {"rand(", 1}};
+  static constexpr const char* kOpeners[] = {"(",     "-",      "+-",     "(-",   "sin(",
+                                             "abs(-", "ucase(", "cat(1,", "x=",   "ltrim(1,",
+                                             "len(",  "-(",     "a=(",    "rand("};
   int n = 0;
-  for (const Opener& o : kOpeners) {
-    const std::string opener = o.text;
-    const std::size_t at_bound = 256 / o.levels;
+  for (const std::string opener : kOpeners) {
+    // Each sign, group, call and assignment is a level.
+    const auto levels =
+        static_cast<std::size_t>(std::count_if(opener.begin(), opener.end(), [](char c) {
+          return c == '(' || c == '+' || c == '-' || c == '=';
+        }));
+    const std::size_t at_bound = 256 / levels;
     for (const std::size_t times : {at_bound, at_bound + 1, 4000 / opener.size()}) {
       if (!write_file(dir + "/nesting-" + std::to_string(n++), repeat(opener, times) + "1"))
         return false;

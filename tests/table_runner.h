@@ -69,10 +69,9 @@ inline void expect_table(const Table& table) {
     const Case& c = table.rows[i];
     SCOPED_TRACE(testing::Message() << table.name << " row " << i << ": '" << c.text << "'");
     const vorma::Value v = evaluate_both_ways(c.text).full.value;
-    const bool same_kind = static_cast<int>(v.kind) == static_cast<int>(c.kind);
-    EXPECT_TRUE(same_kind) << "kind " << static_cast<int>(v.kind) << ", expected "
-                           << static_cast<int>(c.kind);
-    if (!same_kind) continue;
+    const int kind = static_cast<int>(v.kind);
+    EXPECT_EQ(kind, static_cast<int>(c.kind));
+    if (kind != static_cast<int>(c.kind)) continue;  // its value would say nothing
     switch (v.kind) {
       case vorma::Kind::failed: EXPECT_EQ(v.integer, static_cast<int>(c.expected)); break;
       case vorma::Kind::integer: EXPECT_EQ(v.integer, c.expected); break;

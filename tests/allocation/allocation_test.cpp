@@ -18,9 +18,14 @@ bool g_counting = false;
 bool g_failing = false;  // while set, every counted allocation fails
 std::size_t g_allocations = 0;
 
-void* counted_allocation(std::size_t size) noexcept {
+// Counts an allocation where a call is in progress; true where that allocation is to fail.
+bool count_allocation() noexcept {
   if (g_counting) ++g_allocations;
-  if (g_counting && g_failing) return nullptr;
+  return g_counting && g_failing;
+}
+
+void* counted_allocation(std::size_t size) noexcept {
+  if (count_allocation()) return nullptr;
   return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -31,8 +36,7 @@ void* counted_allocation_or_throw(std::size_t size) {
 }
 
 void* counted_aligned_allocation(std::size_t size, std::align_val_t alignment) noexcept {
-  if (g_counting) ++g_allocations;
-  if (g_counting && g_failing) return nullptr;
+  if (count_allocation()) return nullptr;
   const auto a = static_cast<std::size_t>(alignment);
   return std::aligned_alloc(a, (size + a - 1) / a * a);
 }
