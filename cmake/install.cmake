@@ -15,7 +15,8 @@ set(VORMA32_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VORMA32)
 install(TARGETS VORMA32 EXPORT VORMA32Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/vorma32.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
@@ -37,15 +38,16 @@ install(FILES ${PROJECT_BINARY_DIR}/VORMA32Config.cmake
 
 # The pkg-config file names absolute directories, so it is written when the install runs:
 # `cmake --install build --prefix DIR` then gets DIR, not the prefix of the configure step.
+# pkg-config splits its flags at blanks, so a blank in a directory is written as "\ ".
 foreach(dir LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
-    set(VORMA32_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+    string(REPLACE " " "\\ " VORMA32_PC_${dir} "${CMAKE_INSTALL_${dir}}")
   else()
     set(VORMA32_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
 install(CODE "
-  set(VORMA32_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  string(REPLACE \" \" [[\\ ]] VORMA32_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   set(VORMA32_PC_LIBDIR [[${VORMA32_PC_LIBDIR}]])
   set(VORMA32_PC_INCLUDEDIR [[${VORMA32_PC_INCLUDEDIR}]])
   set(VORMA32_VERSION ${PROJECT_VERSION})
@@ -53,9 +55,10 @@ install(CODE "
   if(NOT IS_ABSOLUTE \"\${pc_file}\")
     set(pc_file \"\${CMAKE_INSTALL_PREFIX}/\${pc_file}\")
   endif()
-  set(pc_file \"\$ENV{DESTDIR}\${pc_file}\")
-  message(STATUS \"Installing: \${pc_file}\")
-  configure_file([[${CMAKE_CURRENT_LIST_DIR}/vorma32.pc.in]] \"\${pc_file}\" @ONLY)
+  # Written under DESTDIR when one is set; the manifest lists it where it will be used, as it
+  # lists every other file.
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${pc_file}\")
+  configure_file([[${CMAKE_CURRENT_LIST_DIR}/vorma32.pc.in]] \"\$ENV{DESTDIR}\${pc_file}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc_file}\")
 ")
 

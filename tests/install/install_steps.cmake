@@ -1,5 +1,7 @@
 # Installs the build into a fresh prefix and uses it as a client would, one STEP at a time:
-#   install      cmake --install into PREFIX, and the files and links that must be there
+#   install      cmake --install into a prefix with a blank in its name, and the files and
+#                links that must be there; the package's version check; the header alone
+#                in strict C89 and C++98; an install staged under DESTDIR
 #   find_package the C and C++ examples built by a CMake project of their own
 #   pkg_config   the C example compiled with the flags pkg-config gives
 #   python       the ctypes example, loading the library through the dynamic loader
@@ -8,7 +10,8 @@
 # PKG_CONFIG, PYTHON, WITH_VORMAPP (1 when the build has VORMAPP).
 cmake_minimum_required(VERSION 3.25)
 
-set(prefix ${WORK_DIR}/prefix)
+# The blank checks that every client's flags and paths quote the prefix.
+set(prefix "${WORK_DIR}/installed prefix")
 file(READ ${SOURCE_DIR}/examples/expected_output.txt expected_output)
 
 function(run what)
@@ -36,7 +39,8 @@ if(STEP STREQUAL "install")
   run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
   foreach(file include/vorma32.h bin/vorma lib/libVORMA32.so.2.20.0.0
                lib/cmake/VORMA32/VORMA32Config.cmake lib/cmake/VORMA32/VORMA32ConfigVersion.cmake
-               lib/cmake/VORMA32/VORMA32Targets.cmake lib/pkgconfig/vorma32.pc)
+               lib/cmake/VORMA32/VORMA32Targets.cmake lib/pkgconfig/vorma32.pc
+               share/doc/VORMA32/README.md share/doc/VORMA32/examples/c/evaluate.c)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "${prefix}/${file} was not installed")
     endif()
@@ -67,6 +71,45 @@ if(STEP STREQUAL "install")
   run("installed vorma" ${prefix}/bin/vorma --version)
   if(NOT run_output STREQUAL "vorma 2.20.0.0\n")
     message(FATAL_ERROR "installed vorma --version printed '${run_output}'")
+  endif()
+
+  # A client asking for another major version, or a later minor one, is turned away.
+  foreach(request_and_verdict "2=TRUE" "2.19=TRUE" "2.20.0.0=TRUE" "1=FALSE" "3=FALSE" "2.21=FALSE")
+    string(REPLACE "=" ";" pair ${request_and_verdict})
+    list(GET pair 0 PACKAGE_FIND_VERSION)
+    list(GET pair 1 verdict)
+    string(REPLACE "." ";" parts ${PACKAGE_FIND_VERSION})
+    list(GET parts 0 PACKAGE_FIND_VERSION_MAJOR)
+    set(PACKAGE_VERSION_COMPATIBLE "")
+    include(${prefix}/lib/cmake/VORMA32/VORMA32ConfigVersion.cmake)
+    if(NOT "${PACKAGE_VERSION_COMPATIBLE}" STREQUAL verdict)
+      message(FATAL_ERROR "the package, version ${PACKAGE_VERSION}, answers "
+                          "'${PACKAGE_VERSION_COMPATIBLE}' to a request for ${PACKAGE_FIND_VERSION}")
+    endif()
+  endforeach()
+
+  # The header stands alone in the oldest C and C++ a client may compile with.
+  file(WRITE ${WORK_DIR}/header_alone.c "#include <vorma32.h>\nint main(void) { return 0; }\n")
+  run("the header in C89" ${C_COMPILER} -std=c89 -pedantic-errors -Wall -Wextra -Werror
+      -fsyntax-only -I${prefix}/include ${WORK_DIR}/header_alone.c)
+  run("the header in C++98" ${CXX_COMPILER} -x c++ -std=c++98 -pedantic-errors -Wall -Wextra
+      -Werror -fsyntax-only -I${prefix}/include ${WORK_DIR}/header_alone.c)
+
+  # Staged under DESTDIR: nothing lands in the prefix itself, and the pkg-config file and
+  # the manifest name the prefix as it will be used.
+  set(staged_prefix ${WORK_DIR}/staged)
+  run("cmake --install with DESTDIR" ${CMAKE_COMMAND} -E env DESTDIR=${WORK_DIR}/stage
+      ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${staged_prefix})
+  if(EXISTS ${staged_prefix})
+    message(FATAL_ERROR "a DESTDIR install wrote into ${staged_prefix}")
+  endif()
+  file(STRINGS ${WORK_DIR}/stage${staged_prefix}/lib/pkgconfig/vorma32.pc pc_prefix REGEX "^prefix=")
+  if(NOT pc_prefix STREQUAL "prefix=${staged_prefix}")
+    message(FATAL_ERROR "the staged pkg-config file says '${pc_prefix}'")
+  endif()
+  file(STRINGS ${BUILD_DIR}/install_manifest.txt manifest)
+  if(NOT "${staged_prefix}/lib/pkgconfig/vorma32.pc" IN_LIST manifest)
+    message(FATAL_ERROR "the manifest does not list the pkg-config file as installed:\n${manifest}")
   endif()
 
 elseif(STEP STREQUAL "find_package")
