@@ -73,8 +73,10 @@ QStringList library_candidates(const QString& program_dir) {
   const QString chosen = qEnvironmentVariable(library_variable);
   if (!chosen.isEmpty()) return {chosen};
   const QDir dir(program_dir);
+  const QString lib = QStringLiteral("../lib/");
   return {QDir::cleanPath(dir.filePath(library_file_name)),
-          QDir::cleanPath(dir.filePath(QStringLiteral("../lib/") + library_file_name)),
+          QDir::cleanPath(dir.filePath(lib + library_file_name)),
+          QDir::cleanPath(dir.filePath(lib + library_soname)),
           QString::fromLatin1(library_file_name), QString::fromLatin1(library_soname)};
 }
 

@@ -30,8 +30,9 @@ struct LibraryBinding {
 };
 
 // The places tried, in order: the file named by VORMA32_LIBRARY alone when it is set; otherwise
-// libVORMA32.so beside the program, in ../lib beside it (the installed layout), and then
-// wherever the system's loader looks, under that name and under its versioned name.
+// libVORMA32.so beside the program; in ../lib beside it (the installed layout) under that name
+// and under its versioned name, which a runtime-only install has alone; and then wherever the
+// system's loader looks, under both names.
 QStringList library_candidates(const QString& program_dir);
 
 // Opens the first candidate that loads, and resolves both functions from it. A file that loads

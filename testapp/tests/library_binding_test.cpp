@@ -18,8 +18,8 @@ class LibraryBindingTest : public testing::Test {
     ASSERT_TRUE(QDir(root_.path()).mkpath("lib"));
   }
 
-  QString place_library(const char* folder) {
-    const QString copy = root_.filePath(QStringLiteral("%1/libVORMA32.so").arg(folder));
+  QString place_library(const char* folder, const char* file = "libVORMA32.so") {
+    const QString copy = root_.filePath(QStringLiteral("%1/%2").arg(folder, file));
     EXPECT_TRUE(QFile::copy(VORMA32_LIBRARY_FILE, copy)) << qPrintable(copy);
     return copy;
   }
@@ -36,6 +36,13 @@ TEST_F(LibraryBindingTest, InstalledLayoutFindsTheLibraryInLibBesideBin) {
   EXPECT_EQ(binding.loaded_file, installed);
   EXPECT_EQ(binding.expres("2^3+1"), 9.0);
   EXPECT_EQ(binding.chkexpr("1/0"), -1);
+}
+
+TEST_F(LibraryBindingTest, RuntimeOnlyInstallIsFoundUnderTheVersionedName) {
+  const QString installed = place_library("lib", "libVORMA32.so.2");
+  const vormapp::LibraryBinding binding = vormapp::bind_library(bin());
+  ASSERT_TRUE(binding.bound()) << qPrintable(binding.problem);
+  EXPECT_EQ(binding.loaded_file, installed);
 }
 
 TEST_F(LibraryBindingTest, TheCopyBesideTheProgramComesFirst) {
