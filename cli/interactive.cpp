@@ -1,5 +1,7 @@
 #include "interactive.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -32,6 +34,10 @@ constexpr std::string_view kHelp =
 #endif
     ;
 
+// Where the banner and the prompt go: the terminal the user types at, which is standard error
+// when standard output goes to a file or a pipe.
+std::FILE* terminal_stream() { return ::isatty(STDOUT_FILENO) ? stdout : stderr; }
+
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() &&
@@ -47,11 +53,12 @@ char* prompt_of(EditLine*) {
   return prompt;
 }
 
-// Line editing and history through libedit; the history is kept in ~/.vorma_history.
+// Line editing and history through libedit; the history is kept in ~/.vorma_history, saved
+// after each line so that a session ended by a signal keeps it too.
 class LineReader {
  public:
   LineReader() {
-    editor_ = el_init("vorma", stdin, stdout, stderr);
+    editor_ = el_init("vorma", stdin, terminal_stream(), stderr);
     history_ = history_init();
     HistEvent event;
     history(history_, &event, H_SETSIZE, 1000);
@@ -69,8 +76,6 @@ class LineReader {
     }
   }
   ~LineReader() {
-    HistEvent event;
-    if (!history_file_.empty()) history(history_, &event, H_SAVE, history_file_.c_str());
     history_end(history_);
     el_end(editor_);
   }
@@ -87,6 +92,7 @@ class LineReader {
   void remember(const std::string& line) {
     HistEvent event;
     history(history_, &event, H_ENTER, line.c_str());
+    if (!history_file_.empty()) history(history_, &event, H_SAVE, history_file_.c_str());
   }
 
  private:
@@ -103,8 +109,8 @@ constexpr const char* kPrompt = "vorma> ";
 class LineReader {
  public:
   std::optional<std::string> read_line() {
-    std::fputs(kPrompt, stdout);
-    std::fflush(stdout);
+    std::fputs(kPrompt, terminal_stream());
+    std::fflush(terminal_stream());
     std::string line;
     for (int c = std::getchar(); c != EOF; c = std::getchar()) {
       line.push_back(static_cast<char>(c));
@@ -138,7 +144,7 @@ bool run_command(std::string_view command) {
 
 bool run_interactive(Mode mode) {
   std::fputs("vorma " VORMA_VERSION ": type an expression, :help for help, :quit to leave\n",
-             stdout);
+             terminal_stream());
   if (mode == Mode::rows) print_rows_header();
   LineReader reader;
   bool all_succeeded = true;
@@ -151,10 +157,10 @@ bool run_interactive(Mode mode) {
       if (!run_command(input)) return all_succeeded;
       continue;
     }
-    all_succeeded = run_text(mode, text.c_str()) && all_succeeded;
-    std::fflush(stdout);
+    all_succeeded = run_text(mode, text) && all_succeeded;
+    if (std::fflush(stdout) != 0) break;
   }
-  std::fputc('\n', stdout);  // end of input leaves the cursor after the prompt
+  std::fputc('\n', terminal_stream());  // end of input leaves the cursor after the prompt
   return all_succeeded;
 }
 

@@ -3,9 +3,11 @@
 // carry over from one text to the next.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +28,12 @@ constexpr std::string_view kUsage =
     "\n"
     "Evaluates each TEXT in order, in one process, so variables carry over from one text to\n"
     "the next, and prints one line per text. Without TEXTs it reads one text per line from\n"
+#if VORMA_HAVE_LIBEDIT
     "standard input; at a terminal it prompts, with line editing, history and the commands\n"
     ":vars, :help and :quit.\n"
+#else
+    "standard input; at a terminal it prompts, with the commands :vars, :help and :quit.\n"
+#endif
     "\n"
     "  -k, --kind     print the kind after each value: integer or real\n"
     "  -c, --check    print True or False (does the text have a numeric value?) instead\n"
@@ -39,7 +45,8 @@ constexpr std::string_view kUsage =
     "\n"
     "A failing text is reported on standard error: the error code and message, the text, and\n"
     "a caret under the place where the error was found.\n"
-    "Exit status: 0 when every text succeeded, 1 when any failed, 2 for bad usage.\n"
+    "Exit status: 0 when every text succeeded, 1 when any failed or the input could not be\n"
+    "read or the output written, 2 for bad usage.\n"
     "\n"
     "Examples:\n"
     "  vorma 'sin(1.5 * pi) + 2 ^ 3'            7\n"
@@ -103,7 +110,8 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
-// One text per line; a trailing LF or CR LF ends the line and is not part of the text.
+// One text per line; a trailing LF or CR LF ends the line and is not part of the text. Stops
+// early when the output can no longer be written.
 bool run_lines(Mode mode, std::FILE* input) {
   if (mode == Mode::rows) vorma::cli::print_rows_header();
   bool all_succeeded = true;
@@ -117,18 +125,36 @@ bool run_lines(Mode mode, std::FILE* input) {
       if (end > 0 && line[end - 1] == '\r') --end;
     }
     line[end] = '\0';
-    all_succeeded = vorma::cli::run_text(mode, line) && all_succeeded;
+    all_succeeded = vorma::cli::run_text(mode, std::string_view(line, end)) && all_succeeded;
+    if (std::ferror(stdout)) break;
   }
   std::free(line);
+  if (std::ferror(input)) {
+    const std::string message =
+        std::string("vorma: cannot read standard input: ") + std::strerror(errno) + "\n";
+    std::fputs(message.c_str(), stderr);
+    return false;
+  }
   return all_succeeded;
 }
 
 bool run_arguments(const Options& options) {
   if (options.mode == Mode::rows) vorma::cli::print_rows_header();
   bool all_succeeded = true;
-  for (const char* text : options.texts)
+  for (const char* text : options.texts) {
     all_succeeded = vorma::cli::run_text(options.mode, text) && all_succeeded;
+    if (std::ferror(stdout)) break;
+  }
   return all_succeeded;
+}
+
+// The exit status of a run that has printed everything it had to print.
+int finish(bool all_succeeded) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("vorma: cannot write the output\n", stderr);
+    return kExitFailed;
+  }
+  return all_succeeded ? EXIT_SUCCESS : kExitFailed;
 }
 
 }  // namespace
@@ -137,7 +163,8 @@ int main(int argc, char** argv) {
   // For the terminal's character set in line editing; numbers never depend on the locale.
   std::setlocale(LC_ALL, "");
   Options options;
-  if (const std::optional<int> status = parse_arguments(argc, argv, options)) return *status;
+  if (const std::optional<int> status = parse_arguments(argc, argv, options))
+    return *status == EXIT_SUCCESS ? finish(true) : *status;
   bool all_succeeded;
   if (!options.texts.empty()) {
     all_succeeded = run_arguments(options);
@@ -146,9 +173,5 @@ int main(int argc, char** argv) {
   } else {
     all_succeeded = run_lines(options.mode, stdin);
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("vorma: cannot write the output\n", stderr);
-    return kExitFailed;
-  }
-  return all_succeeded ? EXIT_SUCCESS : kExitFailed;
+  return finish(all_succeeded);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vorma::cli {
 namespace {
@@ -40,7 +41,8 @@ double expres_value(Value v) {
 }
 
 // The length of the valid UTF-8 sequence of two to four bytes that text starts with; 0 where
-// it starts with none.
+// it starts with none. Valid means the shortest form of a character up to U+10FFFF that is no
+// surrogate: the second byte's range depends on the lead byte.
 std::size_t utf8_sequence_length(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
@@ -48,7 +50,11 @@ std::size_t utf8_sequence_length(std::string_view text) {
                              : lead >= 0xC2 && lead <= 0xDF ? 2
                                                             : 0;
   if (length == 0 || text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i)
+  const auto second = static_cast<unsigned char>(text[1]);
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (second < low || second > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
   return length;
 }
@@ -76,28 +82,32 @@ std::string decimal(Integer n) {
 
 bool failed(const EvalResult& r) { return r.value.kind == Kind::failed; }
 
+void write_row(std::string_view text, double value, bool numeric) {
+  write_padded(decimal(character_count(text)), 6, true);
+  write("  ");
+  write_padded(format_number(value), 22, false);
+  write("  ");
+  write(numeric ? "True\n" : "False\n");
+}
+
 // One row of the window: the value pass, then the verdict pass, of the same text.
-bool run_row(const char* text) {
-  const EvalResult value_pass = evaluate_text(text);
-  const EvalResult verdict_pass = evaluate_text(text);
-  const std::string_view view(text);
-  write_padded(decimal(character_count(view)), 6, true);
-  write("  ");
-  write_padded(format_number(expres_value(value_pass.value)), 22, false);
-  write("  ");
-  write(failed(verdict_pass) ? "False\n" : "True\n");
+bool run_row(std::string_view text) {
+  const EvalResult value_pass = evaluate_text(text.data());
+  const EvalResult verdict_pass = evaluate_text(text.data());
+  write_row(text, expres_value(value_pass.value), !failed(verdict_pass));
   // One report per text: the first pass that failed (usually both fail alike).
   if (failed(value_pass)) {
-    print_error_report(value_pass, view);
+    print_error_report(value_pass, text);
   } else if (failed(verdict_pass)) {
-    print_error_report(verdict_pass, view);
+    print_error_report(verdict_pass, text);
   }
   return !failed(value_pass) && !failed(verdict_pass);
 }
 
 // How one character of the text shows in the report: a tab as itself, other control
-// characters as C escapes (so that a carriage return cannot overwrite the line), a valid
-// UTF-8 sequence as itself, and any other byte above 0x7F as \xHH.
+// characters as C escapes (so that a carriage return cannot overwrite the line; U+0080 to
+// U+009F as \u0080 to \u009f), a valid UTF-8 sequence as itself, and any other byte above
+// 0x7F as \xHH.
 struct ShownCharacter {
   std::size_t bytes;    // how many bytes of the text it covers
   std::string shown;    // what the echoed text shows for them
@@ -114,10 +124,44 @@ ShownCharacter shown_character(std::string_view text) {
     default: break;
   }
   if (c == '\t' || (c >= 0x20 && c < 0x7F)) return {1, std::string(1, text[0]), 1};
-  if (const std::size_t length = utf8_sequence_length(text); length != 0)
-    return {length, std::string(text.substr(0, length)), 1};
   constexpr char kHex[] = "0123456789abcdef";
+  if (const std::size_t length = utf8_sequence_length(text); length != 0) {
+    const auto second = static_cast<unsigned char>(text[1]);
+    if (c == 0xC2 && second < 0xA0)
+      return {2, {'\\', 'u', '0', '0', kHex[second >> 4], kHex[second & 0xF]}, 6};
+    return {length, std::string(text.substr(0, length)), 1};
+  }
   return {1, {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]}, 4};
+}
+
+// The report: the headline, then the text and a caret under the character that holds the
+// byte at offset (past the end when offset is the text's length).
+void print_report(std::string report, std::string_view text, std::size_t offset) {
+  std::fflush(stdout);  // keeps the report after the lines before it when both go to one place
+  report += "\n  ";
+  std::string carets = "  ";
+  for (std::size_t i = 0; i < text.size();) {
+    const ShownCharacter shown = shown_character(text.substr(i));
+    report += shown.shown;
+    // A tab stays a tab under the text, so that the terminal takes both to the same column.
+    if (i + shown.bytes <= offset)
+      carets += shown.shown == "\t" ? std::string("\t") : std::string(shown.columns, ' ');
+    i += shown.bytes;
+  }
+  report += "\n";
+  report += carets;
+  report += "^\n";
+  write(report, stderr);
+}
+
+// The library reads a text up to its first NUL byte, so a text that holds one cannot reach it
+// whole. It fails unevaluated: the line a failure shows, and a report with the caret under
+// the NUL.
+bool reject_text_with_nul(Mode mode, std::string_view text, std::size_t nul) {
+  if (mode == Mode::check) write("False\n");
+  if (mode == Mode::rows) write_row(text, 0.0, false);
+  print_report("vorma: a text cannot hold a NUL byte", text, nul);
+  return false;
 }
 
 }  // namespace
@@ -136,9 +180,11 @@ std::string format_value(Value v) {
 
 void print_rows_header() { write("length  value                   numeric\n"); }
 
-bool run_text(Mode mode, const char* text) {
+bool run_text(Mode mode, std::string_view text) {
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    return reject_text_with_nul(mode, text, nul);
   if (mode == Mode::rows) return run_row(text);
-  const EvalResult r = evaluate_text(text);
+  const EvalResult r = evaluate_text(text.data());
   if (mode == Mode::check) {
     write(failed(r) ? "False\n" : "True\n");
   } else if (!failed(r)) {
@@ -154,27 +200,13 @@ bool run_text(Mode mode, const char* text) {
 }
 
 void print_error_report(const EvalResult& result, std::string_view text) {
-  std::fflush(stdout);  // keeps the report after the lines before it when both go to one place
   const int code = result.value.integer;
   // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on chained operator+.
   std::string report = "vorma: error ";
   report += decimal(code);
   report += ": ";
   report += error_text(code);
-  report += "\n  ";
-  std::string carets = "  ";
-  for (std::size_t i = 0; i < text.size();) {
-    const ShownCharacter shown = shown_character(text.substr(i));
-    report += shown.shown;
-    // A tab stays a tab under the text, so that the terminal takes both to the same column.
-    if (i < result.error_offset)
-      carets += shown.shown == "\t" ? std::string("\t") : std::string(shown.columns, ' ');
-    i += shown.bytes;
-  }
-  report += "\n";
-  report += carets;
-  report += "^\n";
-  write(report, stderr);
+  print_report(std::move(report), text, result.error_offset);
 }
 
 void print_variables() {

@@ -21,13 +21,15 @@ enum class Mode {
 std::string format_number(double x);
 std::string format_value(Value v);
 
-// Evaluates text (NUL-terminated) as mode shows it: one line on standard output and, for a
-// failure, the error report on standard error. False when an evaluation failed.
-bool run_text(Mode mode, const char* text);
+// Evaluates text as mode shows it: one line on standard output and, for a failure, the error
+// report on standard error. False when it failed. The byte after the text must be a NUL; a
+// NUL inside it fails the text, which the library would see cut short.
+bool run_text(Mode mode, std::string_view text);
 
 void print_rows_header();
 
-// "vorma: error N: MESSAGE", then the text and a caret under the byte where the error was found.
+// "vorma: error N: MESSAGE", then the text and a caret under the character that holds the byte
+// where the error was found.
 void print_error_report(const EvalResult& result, std::string_view text);
 
 // Every variable in slot order: name, kind and value.

@@ -88,6 +88,22 @@ class StandardInput(unittest.TestCase):
         self.assertEqual((status, out), (1, "1\n2\n"))
         self.assertIn("vorma: error 5: syntax error", err)
 
+    def test_a_line_holding_a_nul_fails_without_being_evaluated(self):
+        # Cut short at the NUL, the first line would set q.
+        self.assertEqual(run(stdin=b"q=1\0\nq\n"),
+                         (1, "0\n", "vorma: a text cannot hold a NUL byte\n  q=1\\x00\n     ^\n"))
+        self.assertEqual(run("--check", stdin=b"1\x002\n")[:2], (1, "False\n"))
+
+    def test_an_input_that_cannot_be_read_fails_the_run(self):
+        directory = os.open(os.path.dirname(VORMA), os.O_RDONLY)
+        try:
+            result = subprocess.run([VORMA], stdin=directory, capture_output=True, timeout=30)
+        finally:
+            os.close(directory)
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertTrue(result.stderr.startswith(b"vorma: cannot read standard input: "),
+                        result.stderr)
+
     def test_a_long_line_is_one_text(self):
         text = "+".join(["1"] * 5000)
         self.assertEqual(run(stdin=text + "\n"), (0, "5000\n", ""))
@@ -147,7 +163,9 @@ class ErrorReport(unittest.TestCase):
     def test_the_caret_stands_under_the_offending_character(self):
         # (text, the character the caret must stand under; None for the end of the text)
         cases = [("1 & 2", "&"), ("1\t+\t(2", None), ("\t\t1 2", "2"), ("1 + \u00e9", "\u00e9"),
-                 ("2 *\t) + 1", ")"), ("sin 1", "1")]
+                 ("2 *\t) + 1", ")"), ("sin 1", "1"),
+                 # found at the second byte of a character of two
+                 ("len(\u00e9)", "\u00e9"), ("cat(\u00e9\u00e9,1)", "\u00e9")]
         for text, under in cases:
             column, shown = caret_column(run(text)[2])
             expected = len(shown) if under is None else shown.index(under)
@@ -158,9 +176,14 @@ class ErrorReport(unittest.TestCase):
         self.assertEqual(err, "vorma: error 12: end of input expected\n  1\\r2\n   ^\n")
         column, shown = caret_column(run("\x01")[2])
         self.assertEqual((shown, column), ("  \\x01", 2))
-        # A byte that is not UTF-8 (here Latin-1) is shown by its value.
-        column, shown = caret_column(run(b"1 \xe9")[2])
-        self.assertEqual((shown, column), ("  1 \\xe9", 4))
+        # A byte that is not UTF-8 (here Latin-1) is shown by its value, and so is each byte
+        # of a surrogate, of an overlong form and of a code beyond U+10FFFF; a control
+        # character of U+0080 to U+009F by its code.
+        for text, expected in [(b"1 \xe9", "  1 \\xe9"), (b"\xed\xa0\x80", "  \\xed\\xa0\\x80"),
+                               (b"\xe0\x80\xa9", "  \\xe0\\x80\\xa9"),
+                               (b"\xf4\x90\x80\x80", "  \\xf4\\x90\\x80\\x80"),
+                               (b"\xc2\x9b", "  \\u009b")]:
+            self.assertEqual(caret_column(run(text)[2])[1], expected, text)
 
     def test_reports_stay_in_order_with_the_values(self):
         status, out, _ = run("1", "1/0", "2", merge=True)
@@ -178,6 +201,7 @@ class Usage(unittest.TestCase):
         self.assertTrue(out.startswith("usage: vorma"))
         for option in ("--kind", "--check", "--rows", "--version", ":vars"):
             self.assertIn(option, out)
+        self.assertEqual("line editing" in out, LINE_EDITING)
         self.assertEqual(run("-h")[:2], (0, out))
         self.assertEqual(run("--version"), (0, "vorma 2.20.0.0\n", ""))
         self.assertEqual(run("1", "-V"), (0, "vorma 2.20.0.0\n", ""))
@@ -193,6 +217,19 @@ class Usage(unittest.TestCase):
         self.assertEqual(run("1", "1/0", "2")[0], 1)
         self.assertEqual(run(stdin="1\n1/0\n")[0], 1)
 
+    def test_output_that_cannot_be_written_fails_the_run(self):
+        for args in (["--help"], ["--version"], ["1"]):
+            with open("/dev/full", "w") as full:
+                result = subprocess.run([VORMA, *args], stdout=full, stderr=subprocess.PIPE,
+                                        timeout=30)
+            self.assertEqual((result.returncode, result.stderr),
+                             (1, b"vorma: cannot write the output\n"), args)
+        # With SIGPIPE ignored, a reader that has gone ends the run at once, not at the end of
+        # an input that never ends.
+        shell = f"trap '' PIPE; yes 1 | timeout 20 {VORMA} | head -c2 >/dev/null; exit ${{PIPESTATUS[1]}}"
+        self.assertEqual(subprocess.run(["bash", "-c", shell], stderr=subprocess.DEVNULL,
+                                        timeout=30).returncode, 1)
+
 
 def strip_terminal_codes(data):
     text = data.decode("utf-8", "replace")
@@ -203,10 +240,13 @@ def strip_terminal_codes(data):
 class Session:
     """vorma at a pseudo-terminal, driven like a user at the keyboard."""
 
-    def __init__(self, home, *args):
+    def __init__(self, home, *args, output=None):
+        """output: a file for standard output instead of the terminal."""
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
+                if output is not None:
+                    os.dup2(os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
                 os.environ.update(TERM="xterm", HOME=home)
                 os.execv(VORMA, [VORMA, *args])
             finally:
@@ -315,6 +355,17 @@ class Terminal(unittest.TestCase):
         s.type("\x04")  # Ctrl-D on an empty line ends the session
         self.assertEqual(s.status(), 1)  # a text failed
 
+    def test_with_the_output_in_a_file_the_prompt_stays_at_the_terminal(self):
+        output = os.path.join(self.home, "out.txt")
+        s = Session(self.home, output=output)
+        s.expect(r"vorma 2\.20\.0\.0: .*\n" + PROMPT)
+        s.type("6*7\r")
+        s.expect(PROMPT)
+        s.type(":quit\r")
+        self.assertEqual(s.status(), 0)
+        with open(output) as f:
+            self.assertEqual(f.read(), "42\n")
+
     def test_line_editing_and_history(self):
         if not LINE_EDITING:
             self.skipTest("vorma was built without libedit")
@@ -337,6 +388,14 @@ class Terminal(unittest.TestCase):
         s.expect(PROMPT)
         s.type("\x1b[A" * 4 + "\r")  # before :quit, n = n + 1 and 2*4
         s.expect(r"\n-12\n" + PROMPT)
+        s.type("m = 9\r")
+        s.expect(r"\n9\n" + PROMPT)
+        s.type("\x03")  # Ctrl-C ends the session at once...
+        self.assertEqual(s.status(), -signal.SIGINT)
+        s = Session(self.home)  # ...and the history keeps its last line
+        s.expect(PROMPT)
+        s.type("\x1b[A\r")
+        s.expect(r"\n9\n" + PROMPT)
         s.type(":quit\r")
         self.assertEqual(s.status(), 0)
 
