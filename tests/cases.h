@@ -43,6 +43,7 @@ inline constexpr Case kNumbers[] = {
     {"180", integer, 180},
     {"181", real, 181},
     {"000180", integer, 180},
+    {"0000000000000000180", integer, 180},  // too long for the short reader; the long one agrees
     {"-180", integer, -180},
     {"-181", real, -181},
     {"100/3", integer, 33},
@@ -111,6 +112,8 @@ inline constexpr Case kOperators[] = {
     {"2.0^-1", real, 0.5},
     {"0^2", failed, 10},
     {"0.0^2", failed, 11},
+    {"0^2.0", failed, 11},  // the base is checked as the real it becomes
+    {"2.5*0", real, 0.0},   // an integer 0 becomes +0.0
     {"2^30", integer, 1073741824},
     {"2^31", real, 2147483648.0},
     // The integer result ends where pow's double passes 2e9, not at 2^31.
@@ -359,6 +362,25 @@ inline constexpr Case kStringInPlace[] = {
     {"len(cat(ucase(ab), lcase(CD)))", integer, 4},
 };
 
+// The case of every letter, z and Z included, and copies of a name's first character.
+inline constexpr Case kStringLetters[] = {
+    {"Z=4, z=5, ucase(z)*10 + lcase(Z)", integer, 45},
+    {"aaa=7, string(ab, 3)", integer, 7},
+};
+
+// A count above 64 fails even where the name it would make exists.
+inline constexpr Case kStringCountBound[] = {
+    {"z=1", integer, 1},
+    {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz=2", integer, 2},  // 65
+    {"string(z, 65)", failed, 4},
+};
+
+// A draw inside a call, in a text that the quick pass leaves to the full pass (for its new
+// name): the full pass draws it once more, from where the text began.
+inline constexpr Case kDrawsInACall[] = {
+    {"rand(2*1), fresh", real, 0},
+};
+
 // A nested call's text cut down where it stands: the part kept is the right one.
 inline constexpr Case kStringMoves[] = {
     {"cdef=2, ltrim(cat(ab, cdef), 4)", integer, 2},
@@ -380,6 +402,9 @@ inline constexpr Table kTables[] = {
     CASES_TABLE("string_nesting", kStringNesting),
     CASES_TABLE("string_in_place", kStringInPlace),
     CASES_TABLE("string_moves", kStringMoves),
+    CASES_TABLE("string_letters", kStringLetters),
+    CASES_TABLE("string_count_bound", kStringCountBound),
+    CASES_TABLE("draws_in_a_call", kDrawsInACall),
 };
 #undef CASES_TABLE
 

@@ -285,6 +285,16 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
   EXPECT_EQ(other.full.error_offset, 9u);
 }
 
+// A predefined variable that the quick pass sets in a text it then leaves to the full pass
+// (here for its new name) is given back as it was, so x reads the old pi.
+TEST(QuickPass, GivesBackAPredefinedVariableItSetInATextItLeaves) {
+  vorma::reset_state();
+  ASSERT_EQ(vorma::evaluate_text("x = 1").value.integer, 1);
+  EXPECT_EQ(vorma::evaluate_text("x = pi, pi = 2, fresh").value.real, 0.0);
+  EXPECT_EQ(vorma::evaluate_text("x").value.real, cases::kPi);
+  EXPECT_EQ(vorma::evaluate_text("pi").value.integer, 2);
+}
+
 // A real remainder is fmod's double, bit for bit, however far apart the operands' sizes are:
 // equal exponents, a few bits apart, far apart, a divisor whose lowest bit is subnormal, and
 // either sign.

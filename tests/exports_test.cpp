@@ -21,6 +21,8 @@ TEST(Exports, MapEveryOutcomeToValueOrZeroAndVerdict) {
       {"100/3", 33.0, 0},
       {"100.0/3", 100.0 / 3, 0},
       {"2^30*2", -2147483648.0, 0},
+      {"2^24+1", 16777217.0, 0},  // integers come back exactly, beyond a float's 24 bits too
+      {"2^30+1", 1073741825.0, 0},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(Expres(row.text), row.value) << row.text;
@@ -30,6 +32,8 @@ TEST(Exports, MapEveryOutcomeToValueOrZeroAndVerdict) {
   }
   EXPECT_TRUE(std::isnan(Expres("sqrt(-1)")));
   EXPECT_EQ(Chkexpr("sqrt(-1)"), 0);
+  // abs turns a NaN's sign over, as it does any other real's.
+  EXPECT_NE(std::signbit(Expres("abs(sqrt(-1))")), std::signbit(Expres("sqrt(-1)")));
 }
 
 TEST(Exports, NullTextIsTheEmptyText) {
@@ -49,6 +53,12 @@ TEST(Exports, SampleTextsAndStateThatCarriesOver) {
   EXPECT_EQ(Chkexpr("r"), -1);   // too many variables
   EXPECT_EQ(Chkexpr("q=1"), 0);  // Chkexpr evaluates in full: the assignment takes effect
   EXPECT_EQ(Expres("q"), 1.0);
+  // Each of the four evaluates its text once.
+  EXPECT_EQ(Expres("q=q+1"), 2.0);
+  EXPECT_EQ(ExpresA("q=q+1"), 3.0);
+  EXPECT_EQ(Chkexpr("q=q+1"), 0);
+  EXPECT_EQ(ChkexprA("q=q+1"), 0);
+  EXPECT_EQ(Expres("q"), 5.0);
 }
 
 TEST(Exports, ResolveByNameAtRunTime) {
