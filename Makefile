@@ -30,11 +30,13 @@ test:
 test-main: build
 	$(call ctest,$(BUILD))
 
-# Any sanitizer report fails its test (the build adds -fno-sanitize-recover=all). Leaks inside
-# Qt and the system libraries it loads are theirs and suppressed (tests/robustness/lsan.supp);
-# strict_string_checks stays off because libxkbcommon, which Qt's X platform loads, trips it.
+# Any sanitizer report fails its test (the build adds -fno-sanitize-recover=all). g++'s
+# undefined leaves out conversions of doubles out of an integer's range and floating division
+# by zero, so they are named too. Leaks inside Qt and the system libraries it loads are theirs
+# and suppressed (tests/robustness/lsan.supp); strict_string_checks stays off because
+# libxkbcommon, which Qt's X platform loads, trips it.
 test-sanitizers:
-	$(call configure,build-asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMA32_SANITIZE=address$(,)undefined)
+	$(call configure,build-asan,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMA32_SANITIZE=address$(,)undefined$(,)float-cast-overflow$(,)float-divide-by-zero)
 	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/robustness/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

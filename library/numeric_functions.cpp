@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "scanner.h"
 
@@ -23,7 +24,13 @@ Value as_real(Value v) noexcept { return to_real(v); }
 Value sine(Value v) noexcept { return real_result(std::sin(v.real)); }
 Value cosine(Value v) noexcept { return real_result(std::cos(v.real)); }
 Value tangent(Value v) noexcept { return real_result(std::tan(v.real)); }
-Value cotangent(Value v) noexcept { return real_result(1.0 / std::tan(v.real)); }
+// The tangent of a zero is that zero, whose reciprocal is the infinity of its sign; it is
+// given as such rather than by dividing by zero.
+Value cotangent(Value v) noexcept {
+  const double t = std::tan(v.real);
+  return real_result(t == 0.0 ? std::copysign(std::numeric_limits<double>::infinity(), t)
+                              : 1.0 / t);
+}
 Value natural_log(Value v) noexcept { return real_result(std::log(v.real)); }
 Value decimal_log(Value v) noexcept { return real_result(std::log10(v.real)); }
 Value arc_sine(Value v) noexcept { return real_result(std::asin(v.real)); }

@@ -263,6 +263,8 @@ inline constexpr Case kNumericFunctions[] = {
     {"abs(-0.0)", real, -0.0},
     {"abs(sqrt(-1))", real, kNaN},
     {"ctg(pi/4)", real, 1, kMath},
+    {"ctg(0)", real, kInf},
+    {"ctg(-0.0)", real, -kInf},
     {"sqrt3(27)", real, 3, kMath},
     {"sqrt3(-8)", real, kNaN},
     {"sqrt3(0)", real, 0},
