@@ -128,10 +128,12 @@ bool run_lines(Mode mode, std::FILE* input) {
     all_succeeded = vorma::cli::run_text(mode, std::string_view(line, end)) && all_succeeded;
     if (std::ferror(stdout)) break;
   }
+  const bool read_failed = std::ferror(input) != 0;
+  const int read_error = errno;
   std::free(line);
-  if (std::ferror(input)) {
+  if (read_failed) {
     const std::string message =
-        std::string("vorma: cannot read standard input: ") + std::strerror(errno) + "\n";
+        std::string("vorma: cannot read standard input: ") + std::strerror(read_error) + "\n";
     std::fputs(message.c_str(), stderr);
     return false;
   }
