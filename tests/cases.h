@@ -71,6 +71,7 @@ inline constexpr Case kNumbers[] = {
     {"99999999999999999999", real, 1e20},
     {"123456789012345678901234567890", real, 123456789012345678901234567890.0},
     {"0.30000000000000004", real, 0.30000000000000004},
+    {"0.99999999999999999", real, 1.0},  // rounds up to a power of two
     // Around where a real stops being read with one division: tiny mantissas, many digits.
     {"0.0000000000000001", real, 0.0000000000000001},
     {"0.000000000000000001", real, 0.000000000000000001},
@@ -165,6 +166,7 @@ inline constexpr Case kOperators[] = {
     {"1 & 2", failed, 12},
     {"1 = 2", failed, 12},
     {"1\r", failed, 12},
+    {"1\v", failed, 12},  // only space, tab and line feed are blanks
     {"_1", failed, 5},
     {"1 \xff", failed, 12},
     {"\xff", failed, 5},
@@ -265,6 +267,7 @@ inline constexpr Case kNumericFunctions[] = {
     {"ctg(pi/4)", real, 1, kMath},
     {"ctg(0)", real, kInf},
     {"ctg(-0.0)", real, -kInf},
+    {"tan(1)", real, 1.5574077246549023, kMath},  // an integer argument made real
     {"sqrt3(27)", real, 3, kMath},
     {"sqrt3(-8)", real, kNaN},
     {"sqrt3(0)", real, 0},

@@ -92,6 +92,9 @@ TEST(Store, FifthNewNameFailsAndLeavesTheStoreUnchanged) {
   EXPECT_STREQ(store.slots[7].name, "n4");
   EXPECT_EQ(store.slots[8].name, nullptr);
   EXPECT_EQ(vorma::evaluate_text("n1=2, n4=n1*3").value.integer, 6);
+  // A name too long for a token, after an operand, is 15 even on a full store.
+  EXPECT_EQ(vorma::evaluate_text(std::string("1 ").append(128, 'k').c_str()).error(),
+            ErrorCode::buffer_overflow);
 }
 
 TEST(Store, NamesAreCaseSensitiveAndUpTo127Characters) {
@@ -167,6 +170,9 @@ TEST(Store, AVariableWithAFunctionsNameIsNeverReadFromAText) {
   }
   EXPECT_EQ(vorma::evaluate_text("abs(cat(s, in) + 2)").value.integer, 2);
   EXPECT_EQ(vorma::evaluate_text("x = -3, abs(x)").value.integer, 3);  // and other variables are
+  vorma::reset_state();
+  ASSERT_EQ(vorma::evaluate_text("cat(l, en)").value.kind, Kind::integer);  // stores "len"
+  EXPECT_EQ(vorma::evaluate_text("sqrt(len)").error(), ErrorCode::left_parenthesis_expected);
 }
 
 TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
@@ -175,6 +181,10 @@ TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
   EXPECT_EQ(fresh(zeros.c_str()).value.integer, 7);
   EXPECT_EQ(fresh(digits.c_str()).value.kind, Kind::real);
   EXPECT_EQ(fresh((digits + " ").c_str()).error(), ErrorCode::buffer_overflow);
+  // A number of 128 characters after an operand, and one of 127 before the ")" of a call.
+  for (const std::string& text : {std::string("1 ").append(digits).append("1"),
+                                  std::string("len(").append(digits).append(")")})
+    EXPECT_EQ(fresh(text.c_str()).error(), ErrorCode::buffer_overflow) << text;
   EXPECT_EQ(fresh((digits.substr(1) + "+1").c_str()).value.kind, Kind::real);
   const std::string zeros123 = "1" + std::string(123, '0');
   EXPECT_EQ(fresh((zeros123 + "e-5").c_str()).value.real, 1e118);  // 127 characters
@@ -194,6 +204,10 @@ TEST(Random, FirstValueOfAThreadIs41AndEachThreadHasItsOwnSequence) {
     const double expected[] = {41, 18467, 6334, 26500};  // the generator's first outputs
     for (double x : expected) EXPECT_EQ(vorma::evaluate_text("rnd(32767)").value.real, x);
     EXPECT_EQ(vorma::evaluate_text("rand(0)").value.real, 0.0);
+  }).join();
+  // draw * x / 32767.0, in that order: 41 * (9 / 32767.0) is one bit lower.
+  std::thread([] {
+    EXPECT_EQ(vorma::evaluate_text("rand(9)").value.real, 41.0 * 9 / 32767);
   }).join();
 }
 
@@ -248,9 +262,14 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
   }
   EXPECT_EQ(vorma::evaluate_text("a").value.integer, 5);
   // Nesting is counted as the full pass counts it, each sign a level, up to the bound and one
-  // opener past it: "-(" is two levels, "a=" one that needs no ")".
-  for (const auto& [opener, closer, levels] :
-       {std::tuple{"(", ")", 1}, {"-(", ")", 2}, {"sin(", ")", 1}, {"a=", "", 1}, {"-", "", 1}}) {
+  // opener past it: "-(" is two levels, "a=" one that needs no ")", and "sin(1+" a call whose
+  // first operand is read ahead of it.
+  for (const auto& [opener, closer, levels] : {std::tuple{"(", ")", 1},
+                                               {"-(", ")", 2},
+                                               {"sin(", ")", 1},
+                                               {"sin(1+", ")", 1},
+                                               {"a=", "", 1},
+                                               {"-", "", 1}}) {
     for (const int extra : {-1, 0, 1}) {
       const int count = (vorma::kMaxNesting + extra * levels) / levels;
       std::string text;
@@ -285,14 +304,14 @@ TEST(QuickPass, DecidesTheUsualTextsAndLeavesTheRest) {
   EXPECT_EQ(other.full.error_offset, 9u);
 }
 
-// A predefined variable that the quick pass sets in a text it then leaves to the full pass
-// (here for its new name) is given back as it was, so x reads the old pi.
+// A predefined variable that the quick pass sets, here twice, in a text it then leaves to the
+// full pass (for its new name) is given back as it was, so x reads the old pi.
 TEST(QuickPass, GivesBackAPredefinedVariableItSetInATextItLeaves) {
   vorma::reset_state();
   ASSERT_EQ(vorma::evaluate_text("x = 1").value.integer, 1);
-  EXPECT_EQ(vorma::evaluate_text("x = pi, pi = 2, fresh").value.real, 0.0);
+  EXPECT_EQ(vorma::evaluate_text("x = pi, pi = 2, pi = 4, fresh").value.real, 0.0);
   EXPECT_EQ(vorma::evaluate_text("x").value.real, cases::kPi);
-  EXPECT_EQ(vorma::evaluate_text("pi").value.integer, 2);
+  EXPECT_EQ(vorma::evaluate_text("pi").value.integer, 4);
 }
 
 // A real remainder is fmod's double, bit for bit, however far apart the operands' sizes are:

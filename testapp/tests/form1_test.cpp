@@ -151,6 +151,13 @@ TEST_F(Form1Test, TwoFurtherNewNamesFillTheStore) {
   expect_row(2, {"3", "0", "False"});
 }
 
+// The length counts characters (UTF-16 units, as the window does), not the bytes sent.
+TEST_F(Form1Test, LengthCountsCharactersNotBytes) {
+  control<QLineEdit>("Text1", 0)->setText(QStringLiteral("1+\u00e9"));
+  click();
+  expect_row(0, {"3", "0", "False"});
+}
+
 TEST_F(Form1Test, EmptyTextShowsZeroAndFalse) {
   type_text(1, "");
   click();

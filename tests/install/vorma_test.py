@@ -77,6 +77,9 @@ class StandardInput(unittest.TestCase):
         self.assertEqual(run(stdin="q=5\nq*2\n"), (0, "5\n10\n", ""))
         self.assertEqual(run(stdin="1+1\r\n2.5\r\n3"), (0, "2\n2.5\n3\n", ""))
         self.assertEqual(run(stdin=""), (0, "", ""))
+        # A CR without its LF, at the end of the input, is part of the text.
+        self.assertEqual(run(stdin="1\r"),
+                         (1, "", "vorma: error 12: end of input expected\n  1\\r\n   ^\n"))
 
     def test_a_carriage_return_that_does_not_end_the_line_stays_in_the_text(self):
         status, out, err = run(stdin="1\r\r\n2\n")
@@ -93,6 +96,9 @@ class StandardInput(unittest.TestCase):
         self.assertEqual(run(stdin=b"q=1\0\nq\n"),
                          (1, "0\n", "vorma: a text cannot hold a NUL byte\n  q=1\\x00\n     ^\n"))
         self.assertEqual(run("--check", stdin=b"1\x002\n")[:2], (1, "False\n"))
+        self.assertEqual(run("--rows", stdin=b"1\x002\n")[:2],
+                         (1, "length  value                   numeric\n"
+                             "     3  0                       False\n"))
 
     def test_an_input_that_cannot_be_read_fails_the_run(self):
         directory = os.open(os.path.dirname(VORMA), os.O_RDONLY)
@@ -114,6 +120,7 @@ class Modes(unittest.TestCase):
         status, out, _ = run("--kind", "100/3", "100.0/3", "180", "181", "x = 2", "1/0")
         self.assertEqual(status, 1)
         self.assertEqual(out, "33 integer\n33.3333333333333 real\n180 integer\n181 real\n2 integer\n")
+        self.assertEqual(run("-k", "--kind", "181"), (0, "181 real\n", ""))  # the same mode twice
 
     def test_check_prints_the_verdict_and_reports_failures(self):
         status, out, err = run("--check", "1", "1/0", "sqrt(-1)", "", "0")
@@ -134,9 +141,12 @@ class Modes(unittest.TestCase):
 
     def test_rows_evaluate_each_text_twice_value_first(self):
         # The value pass fails (1/0) and leaves r at 1; the verdict pass then succeeds.
-        rows = run("--rows", "n=n+1", "n", "r=r+1, 1/(r-1)")[1].splitlines()[1:]
-        self.assertEqual([row.split() for row in rows],
+        status, out, err = run("--rows", "n=n+1", "n", "r=r+1, 1/(r-1)")
+        self.assertEqual([row.split() for row in out.splitlines()[1:]],
                          [["5", "1", "True"], ["1", "2", "True"], ["14", "0", "True"]])
+        # The failed value pass is reported and fails the run, though the verdict is True.
+        self.assertEqual((status, err),
+                         (1, "vorma: error 6: int division by zero\n  r=r+1, 1/(r-1)\n          ^\n"))
 
     def test_rows_count_characters_not_bytes(self):
         # As the window counts them, in UTF-16 units: U+1F600 takes two.
@@ -182,7 +192,10 @@ class ErrorReport(unittest.TestCase):
         for text, expected in [(b"1 \xe9", "  1 \\xe9"), (b"\xed\xa0\x80", "  \\xed\\xa0\\x80"),
                                (b"\xe0\x80\xa9", "  \\xe0\\x80\\xa9"),
                                (b"\xf4\x90\x80\x80", "  \\xf4\\x90\\x80\\x80"),
-                               (b"\xc2\x9b", "  \\u009b")]:
+                               (b"\xc2\x9b", "  \\u009b"), (b"\x7f", "  \\x7f"),
+                               (b"\xc0\x80", "  \\xc0\\x80"),
+                               (b"\xf5\x80\x80\x80", "  \\xf5\\x80\\x80\\x80"),
+                               (b"\xc2\xa0", "  \u00a0")]:
             self.assertEqual(caret_column(run(text)[2])[1], expected, text)
 
     def test_reports_stay_in_order_with_the_values(self):
@@ -326,18 +339,18 @@ class Terminal(unittest.TestCase):
     def test_prompt_values_commands_and_quit(self):
         s = Session(self.home)
         s.expect(r"vorma 2\.20\.0\.0: .*:help.*\n" + PROMPT)
-        s.type("x = 2.5\r")
+        s.type("radius = 2.5\r")
         s.expect(r"\n2\.5\n" + PROMPT)
-        s.type("x*2\r")
+        s.type("radius*2\r")
         s.expect(r"\n5\n" + PROMPT)
         s.type("\r")  # an empty line only prompts again
         s.expect(PROMPT)
         s.type(":vars\r")
-        listing = s.expect(r"name +kind +value\n((?:.*\n)*?)\(3 of 8 slots free\)\n" + PROMPT)
-        rows = [line.split() for line in listing.group(1).splitlines()]
-        self.assertEqual(rows, [["pi", "real", "3.14159265358979"], ["PI", "real", "3.14159265358979"],
-                                ["Pi", "real", "3.14159265358979"], ["e", "real", "2.71828182845905"],
-                                ["x", "real", "2.5"]])
+        listing = s.expect(r"(name +kind +value\n(?:.*\n)*?)\(3 of 8 slots free\)\n" + PROMPT)
+        self.assertEqual(listing.group(1).splitlines(), [
+            "name    kind     value", "pi      real     3.14159265358979",
+            "PI      real     3.14159265358979", "Pi      real     3.14159265358979",
+            "e       real     2.71828182845905", "radius  real     2.5"])
         s.type(":help\r")
         s.expect(r":vars.*\n(?:.*\n)*" + PROMPT)
         s.type(":nope\r")
