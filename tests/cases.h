@@ -109,12 +109,14 @@ inline constexpr Case kOperators[] = {
     {"2^3^2", integer, 64},
     {"-2^2", failed, 10},
     {"2^-1", integer, 0},
+    {"1^-1", integer, 0},  // every negative exponent gives 0, of a base 1 too
     {"2^0", integer, 1},
     {"2.0^-1", real, 0.5},
     {"0^2", failed, 10},
     {"0.0^2", failed, 11},
-    {"0^2.0", failed, 11},  // the base is checked as the real it becomes
-    {"2.5*0", real, 0.0},   // an integer 0 becomes +0.0
+    {"0^2.0", failed, 11},               // the base is checked as the real it becomes
+    {"2.5*0", real, 0.0},                // an integer 0 becomes +0.0
+    {"2^24+1 + 0.5", real, 16777217.5},  // exactly, beyond a float's 24 bits
     {"2^30", integer, 1073741824},
     {"2^31", real, 2147483648.0},
     // The integer result ends where pow's double passes 2e9, not at 2^31.
@@ -255,6 +257,10 @@ inline constexpr Case kNumericFunctions[] = {
     {"int(3e9)", integer, -1294967296.0},
     {"int(1e19)", integer, 0},
     {"int(-1e19)", integer, 0},
+    // Either side of 2^63, where the conversion through a 64-bit integer ends.
+    {"int(9223372036854774784.0)", integer, -1024},
+    {"int(9223372036854775808.0)", integer, 0},
+    {"int(-9223372036854775808.0)", integer, 0},
     {"int(sqrt(-1))", integer, 0},
     {"double(7)/2", real, 3.5},
     {"double(2.5)", real, 2.5},
@@ -292,6 +298,9 @@ inline constexpr Case kNumericFunctions[] = {
      kMath},
     {"sqrt(-1)/sqrt(-1)", failed, 7},
     {"1%sqrt(-1)", failed, 9},
+    // Only the right operand decides 7 and 9: a NaN or infinite left one gives a NaN.
+    {"sqrt(-1)/2", real, kNaN},
+    {"exp(1000)%2", real, kNaN},
     {"sqrt(-1)^2", failed, 11},
     {"exp(1000)^0", real, 1},
     {"sin 1", failed, 3},
@@ -338,6 +347,7 @@ inline constexpr Case kStringNesting[] = {
     {"len(cat(cat(1, 2), cat(3, 4)))", integer, 4},
     {"len(cat(string(1, 64), string(2, 63)))", integer, 127},
     {"len(cat(string(1, 64), string(2, 64)))", failed, 15},
+    {"cat(string(1, 64), string(2, 64)", failed, 4},  // the missing ")" is seen first
     {"len(string(7, 64))", integer, 64},
     {"len(ltrim(12345, 0))", integer, 0},
     {"len(string(ltrim(12345, 0), 3))", integer, 0},  // copies of no character are none

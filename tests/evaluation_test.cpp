@@ -74,6 +74,7 @@ TEST(ErrorOffset, PointsAtTheTokenWhereTheErrorWasDetected) {
       {"1/0 + 2", ErrorCode::int_division_by_zero, 1},  // arithmetic errors point at the operator
       {"2^30 + (1%0)", ErrorCode::int_modulo_by_zero, 9},
       {"1 + (0.0-1)^0.5", ErrorCode::power_of_non_positive, 11},
+      {"string(z, 2.0)", ErrorCode::function_parenthesis_expected, 13},  // after the count
   };
   for (const auto& row : rows) {
     const vorma::EvalResult r = fresh(row.text);
@@ -183,7 +184,8 @@ TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
   EXPECT_EQ(fresh((digits + " ").c_str()).error(), ErrorCode::buffer_overflow);
   // A number of 128 characters after an operand, and one of 127 before the ")" of a call.
   for (const std::string& text : {std::string("1 ").append(digits).append("1"),
-                                  std::string("len(").append(digits).append(")")})
+                                  std::string("len(").append(digits).append(")"),
+                                  std::string("len(string(e, ").append(zeros).append("))")})
     EXPECT_EQ(fresh(text.c_str()).error(), ErrorCode::buffer_overflow) << text;
   EXPECT_EQ(fresh((digits.substr(1) + "+1").c_str()).value.kind, Kind::real);
   const std::string zeros123 = "1" + std::string(123, '0');
@@ -191,6 +193,13 @@ TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
   EXPECT_EQ(fresh((zeros123 + "0e-5").c_str()).error(), ErrorCode::buffer_overflow);
   EXPECT_EQ(fresh((zeros123 + "00e").c_str()).value.real, 1e125);
   EXPECT_EQ(fresh((zeros123 + "00e-").c_str()).error(), ErrorCode::buffer_overflow);  // the sign
+}
+
+// The case functions change letters only: the "." and "-" of a number's spelling stay.
+TEST(StringFunctions, CaseChangesLettersOnly) {
+  vorma::reset_state();
+  ASSERT_EQ(vorma::evaluate_text("ucase(1.5e-3)").value.kind, Kind::integer);
+  EXPECT_STREQ(vorma::variables_snapshot().slots[4].name, "1.5E-3");
 }
 
 TEST(Random, FirstValueOfAThreadIs41AndEachThreadHasItsOwnSequence) {

@@ -154,8 +154,10 @@ TEST_F(Form1Test, TwoFurtherNewNamesFillTheStore) {
 // The length counts characters (UTF-16 units, as the window does), not the bytes sent.
 TEST_F(Form1Test, LengthCountsCharactersNotBytes) {
   control<QLineEdit>("Text1", 0)->setText(QStringLiteral("1+\u00e9"));
+  control<QLineEdit>("Text1", 1)->setText(QStringLiteral(" 7 "));  // blanks count too
   click();
   expect_row(0, {"3", "0", "False"});
+  expect_row(1, {"3", "7", "True"});
 }
 
 TEST_F(Form1Test, EmptyTextShowsZeroAndFalse) {

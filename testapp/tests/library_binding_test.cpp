@@ -63,6 +63,14 @@ TEST_F(LibraryBindingTest, NamedFileIsTheOnlyOneTried) {
   EXPECT_TRUE(binding.problem.contains(named)) << qPrintable(binding.problem);
 }
 
+TEST_F(LibraryBindingTest, LibraryWithNeitherFunctionIsReportedForBoth) {
+  qputenv("VORMA32_LIBRARY", WITHOUT_FUNCTIONS_FILE);
+  const vormapp::LibraryBinding binding = vormapp::bind_library(bin());
+  EXPECT_FALSE(binding.bound());
+  EXPECT_TRUE(binding.problem.contains("no function ExpresA and no function ChkexprA"))
+      << qPrintable(binding.problem);
+}
+
 TEST_F(LibraryBindingTest, FileThatIsNoLibraryIsReportedWithTheLoadersReason) {
   QFile junk(root_.filePath("bin/libVORMA32.so"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));

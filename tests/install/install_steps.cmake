@@ -40,7 +40,9 @@ if(STEP STREQUAL "install")
   foreach(file include/vorma32.h bin/vorma lib/libVORMA32.so.2.20.0.0
                lib/cmake/VORMA32/VORMA32Config.cmake lib/cmake/VORMA32/VORMA32ConfigVersion.cmake
                lib/cmake/VORMA32/VORMA32Targets.cmake lib/pkgconfig/vorma32.pc
-               share/doc/VORMA32/README.md share/doc/VORMA32/examples/c/evaluate.c)
+               share/doc/VORMA32/README.md share/doc/VORMA32/examples/c/evaluate.c
+               share/doc/VORMA32/examples/cpp/evaluate.cpp share/doc/VORMA32/examples/python/evaluate.py
+               share/doc/VORMA32/examples/CMakeLists.txt share/doc/VORMA32/examples/expected_output.txt)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "${prefix}/${file} was not installed")
     endif()
@@ -128,6 +130,17 @@ elseif(STEP STREQUAL "find_package")
   run("building the example project" ${CMAKE_COMMAND} --build ${build})
   expect_example_output("the C example" ${build}/evaluate_c)
   expect_example_output("the C++ example" ${build}/evaluate_cpp)
+  # The package has no components: asking for one is turned away.
+  set(components ${WORK_DIR}/components)
+  file(REMOVE_RECURSE ${components})
+  file(WRITE ${components}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)\nproject(c NONE)\n"
+       "find_package(VORMA32 REQUIRED COMPONENTS nosuch)\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${components} -B ${components}/build
+                  -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "find_package(VORMA32 COMPONENTS nosuch) succeeded")
+  endif()
 
 elseif(STEP STREQUAL "pkg_config")
   set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)

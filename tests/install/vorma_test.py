@@ -237,6 +237,11 @@ class Usage(unittest.TestCase):
                                         timeout=30)
             self.assertEqual((result.returncode, result.stderr),
                              (1, b"vorma: cannot write the output\n"), args)
+        # The run stops at the failed write: the second failing text is not reached.
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([VORMA, "1", "1/0", "1/0"], stdout=full,
+                                    stderr=subprocess.PIPE, timeout=30)
+        self.assertEqual((result.returncode, result.stderr.count(b"vorma: error 6")), (1, 1))
         # With SIGPIPE ignored, a reader that has gone ends the run at once, not at the end of
         # an input that never ends.
         shell = f"trap '' PIPE; yes 1 | timeout 20 {VORMA} | head -c2 >/dev/null; exit ${{PIPESTATUS[1]}}"
@@ -374,10 +379,27 @@ class Terminal(unittest.TestCase):
         s.expect(r"vorma 2\.20\.0\.0: .*\n" + PROMPT)
         s.type("6*7\r")
         s.expect(PROMPT)
+        s.type(":nope\r")  # a message, like the prompt, for the terminal
+        s.expect(r"unknown command ':nope'.*\n" + PROMPT)
         s.type(":quit\r")
         self.assertEqual(s.status(), 0)
         with open(output) as f:
             self.assertEqual(f.read(), "42\n")
+
+    def test_rows_header_a_command_with_blanks_and_the_status_after_a_failure(self):
+        s = Session(self.home, "--rows")
+        s.expect(r"\nlength  value {19}numeric\n" + PROMPT)
+        s.type("1/0\r")
+        s.expect(r"\n     3  0 {23}False\n(?:.*\n)*" + PROMPT)
+        s.type("  :quit \r")
+        self.assertEqual(s.status(), 1)  # a text failed, though the session ended by :quit
+
+    def test_an_output_that_cannot_be_written_ends_the_session(self):
+        s = Session(self.home, output="/dev/full")
+        s.expect(PROMPT)
+        s.type("1\r")
+        s.expect(r"vorma: cannot write the output\n")
+        self.assertEqual(s.status(), 1)
 
     def test_line_editing_and_history(self):
         if not LINE_EDITING:
