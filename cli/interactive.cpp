@@ -28,7 +28,7 @@ constexpr std::string_view kHelp =
     "Commands:\n"
     "  :vars   every variable with its kind and value\n"
     "  :help   this text\n"
-    "  :quit   leave (so does Ctrl-D)\n"
+    "  :quit   leave (:q and :exit too; so does Ctrl-D)\n"
 #if VORMA_HAVE_LIBEDIT
     "Up and Down recall earlier lines, Ctrl-R searches them; the Emacs keys edit the line.\n"
 #endif

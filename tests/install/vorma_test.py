@@ -381,7 +381,7 @@ class Terminal(unittest.TestCase):
         s.expect(PROMPT)
         s.type(":nope\r")  # a message, like the prompt, for the terminal
         s.expect(r"unknown command ':nope'.*\n" + PROMPT)
-        s.type(":quit\r")
+        s.type(":q\r")
         self.assertEqual(s.status(), 0)
         with open(output) as f:
             self.assertEqual(f.read(), "42\n")
@@ -416,12 +416,12 @@ class Terminal(unittest.TestCase):
         s.expect(r"\n8\n" + PROMPT)
         s.type("\x12n + \r")  # Ctrl-R finds the last line holding "n + "
         s.expect(r"\n3\n" + PROMPT)
-        s.type(":quit\r")
+        s.type(":exit\r")
         self.assertEqual(s.status(), 0)
         # The history outlives the session.
         s = Session(self.home)
         s.expect(PROMPT)
-        s.type("\x1b[A" * 4 + "\r")  # before :quit, n = n + 1 and 2*4
+        s.type("\x1b[A" * 4 + "\r")  # before :exit, n = n + 1 and 2*4
         s.expect(r"\n-12\n" + PROMPT)
         s.type("m = 9\r")
         s.expect(r"\n9\n" + PROMPT)
