@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -82,12 +83,20 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // The next line, or nothing at the end of the input or when it cannot be read.
   std::optional<std::string> read_line() {
     int count = 0;
+    errno = 0;
     const char* line = el_gets(editor_, &count);
-    if (line == nullptr || count <= 0) return std::nullopt;
+    if (line == nullptr || count <= 0) {
+      if (count < 0) read_error_ = errno != 0 ? errno : EIO;
+      return std::nullopt;
+    }
     return std::string(line, static_cast<std::size_t>(count));
   }
+
+  // The errno of the read that failed, or 0 when the input just ended.
+  int read_error() const { return read_error_; }
 
   void remember(const std::string& line) {
     HistEvent event;
@@ -99,6 +108,7 @@ class LineReader {
   EditLine* editor_ = nullptr;
   History* history_ = nullptr;
   std::string history_file_;
+  int read_error_ = 0;
 };
 
 #else
@@ -112,14 +122,23 @@ class LineReader {
     std::fputs(kPrompt, terminal_stream());
     std::fflush(terminal_stream());
     std::string line;
+    errno = 0;
     for (int c = std::getchar(); c != EOF; c = std::getchar()) {
       line.push_back(static_cast<char>(c));
       if (c == '\n') return line;
     }
+    if (std::ferror(stdin)) {
+      read_error_ = errno != 0 ? errno : EIO;
+      return std::nullopt;
+    }
     if (line.empty()) return std::nullopt;
     return line;
   }
+  int read_error() const { return read_error_; }
   void remember(const std::string&) {}
+
+ private:
+  int read_error_ = 0;
 };
 
 #endif
@@ -130,7 +149,7 @@ bool run_command(std::string_view command) {
   if (command == ":vars") {
     print_variables();
   } else if (command == ":help") {
-    std::fwrite(kHelp.data(), 1, kHelp.size(), stdout);
+    std::fwrite(kHelp.data(), 1, kHelp.size(), terminal_stream());
   } else {
     std::fflush(stdout);
     const std::string message =
@@ -155,10 +174,14 @@ bool run_interactive(Mode mode) {
     reader.remember(text);
     if (input.front() == ':') {
       if (!run_command(input)) return all_succeeded;
-      continue;
+    } else {
+      all_succeeded = run_text(mode, text) && all_succeeded;
     }
-    all_succeeded = run_text(mode, text) && all_succeeded;
-    if (std::fflush(stdout) != 0) break;
+    if (output_failed()) return false;  // the caller reports it
+  }
+  if (const int error = reader.read_error(); error != 0) {
+    print_read_error(error);
+    return false;
   }
   std::fputc('\n', terminal_stream());  // end of input leaves the cursor after the prompt
   return all_succeeded;

@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,9 +131,7 @@ bool run_lines(Mode mode, std::FILE* input) {
   const int read_error = errno;
   std::free(line);
   if (read_failed) {
-    const std::string message =
-        std::string("vorma: cannot read standard input: ") + std::strerror(read_error) + "\n";
-    std::fputs(message.c_str(), stderr);
+    vorma::cli::print_read_error(read_error);
     return false;
   }
   return all_succeeded;
@@ -152,7 +149,7 @@ bool run_arguments(const Options& options) {
 
 // The exit status of a run that has printed everything it had to print.
 int finish(bool all_succeeded) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+  if (vorma::cli::output_failed()) {
     std::fputs("vorma: cannot write the output\n", stderr);
     return kExitFailed;
   }

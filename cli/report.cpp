@@ -235,4 +235,13 @@ void print_variables() {
   write(" slots free)\n");
 }
 
+bool output_failed() { return std::fflush(stdout) != 0 || std::ferror(stdout) != 0; }
+
+void print_read_error(int error) {
+  std::string message = "vorma: cannot read standard input: ";
+  message += std::strerror(error);
+  message += "\n";
+  write(message, stderr);
+}
+
 }  // namespace vorma::cli

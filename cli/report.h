@@ -1,5 +1,5 @@
 // How vorma shows a text's outcome: its value line, the row the VORMAPP window shows for
-// it, the error report, and the variable listing.
+// it, the error report, and the variable listing; and how it tells of failed reads and writes.
 #pragma once
 
 #include <string>
@@ -34,5 +34,11 @@ void print_error_report(const EvalResult& result, std::string_view text);
 
 // Every variable in slot order: name, kind and value.
 void print_variables();
+
+// Flushes standard output; true when anything written to it so far could not be written.
+bool output_failed();
+
+// "vorma: cannot read standard input: REASON", for the errno of a failed read.
+void print_read_error(int error);
 
 }  // namespace vorma::cli

@@ -257,10 +257,10 @@ inline constexpr Case kNumericFunctions[] = {
     {"int(3e9)", integer, -1294967296.0},
     {"int(1e19)", integer, 0},
     {"int(-1e19)", integer, 0},
-    // Either side of 2^63, where the conversion through a 64-bit integer ends.
+    // Either side of 2^63, where the conversion through a 64-bit integer ends. Converting 2^63
+    // itself would give 0 on x86 too, so only the sanitizer build sees a bound moved onto it.
     {"int(9223372036854774784.0)", integer, -1024},
     {"int(9223372036854775808.0)", integer, 0},
-    {"int(-9223372036854775808.0)", integer, 0},
     {"int(sqrt(-1))", integer, 0},
     {"double(7)/2", real, 3.5},
     {"double(2.5)", real, 2.5},

@@ -32,7 +32,7 @@ TEST(Exports, MapEveryOutcomeToValueOrZeroAndVerdict) {
   }
   EXPECT_TRUE(std::isnan(Expres("sqrt(-1)")));
   EXPECT_EQ(Chkexpr("sqrt(-1)"), 0);
-  // abs turns a NaN's sign over, as it does any other real's.
+  // abs turns over the sign of every real that is not at least 0, a NaN's too.
   EXPECT_NE(std::signbit(Expres("abs(sqrt(-1))")), std::signbit(Expres("sqrt(-1)")));
 }
 

@@ -10,7 +10,8 @@
 # PKG_CONFIG, PYTHON, WITH_VORMAPP (1 when the build has VORMAPP).
 cmake_minimum_required(VERSION 3.25)
 
-# The blank checks that every client's flags and paths quote the prefix.
+# The blank checks that the package's paths and the pkg-config file's escaped flags keep the
+# prefix whole.
 set(prefix "${WORK_DIR}/installed prefix")
 file(READ ${SOURCE_DIR}/examples/expected_output.txt expected_output)
 

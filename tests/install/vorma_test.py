@@ -258,13 +258,16 @@ def strip_terminal_codes(data):
 class Session:
     """vorma at a pseudo-terminal, driven like a user at the keyboard."""
 
-    def __init__(self, home, *args, output=None):
-        """output: a file for standard output instead of the terminal."""
+    def __init__(self, home, *args, output=None, outlives_hangup=False):
+        """output: a file for standard output instead of the terminal; outlives_hangup: vorma
+        ignores SIGHUP, so that closing the terminal leaves it reading one that fails."""
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
                 if output is not None:
                     os.dup2(os.open(output, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
+                if outlives_hangup:
+                    signal.signal(signal.SIGHUP, signal.SIG_IGN)
                 os.environ.update(TERM="xterm", HOME=home)
                 os.execv(VORMA, [VORMA, *args])
             finally:
@@ -321,7 +324,13 @@ class Session:
                 raise AssertionError(f"vorma did not end; it printed {self.output!r}")
             return os.waitstatus_to_exitcode(ended[0])
         finally:
-            os.close(self.fd)
+            if self.fd is not None:
+                os.close(self.fd)
+
+    def hang_up(self):
+        """Closes the terminal, as closing its window does."""
+        os.close(self.fd)
+        self.fd = None
 
 
 def within(timeout, done):
@@ -395,10 +404,18 @@ class Terminal(unittest.TestCase):
         self.assertEqual(s.status(), 1)  # a text failed, though the session ended by :quit
 
     def test_an_output_that_cannot_be_written_ends_the_session(self):
-        s = Session(self.home, output="/dev/full")
+        # A failing text too: its report's flush is the one that fails.
+        for args, text in ([], "1"), (["--check"], "1/0"):
+            s = Session(self.home, *args, output="/dev/full")
+            s.expect(PROMPT)
+            s.type(text + "\r")
+            s.expect(r"vorma: cannot write the output\n")
+            self.assertEqual(s.status(), 1, args)
+
+    def test_a_terminal_that_cannot_be_read_fails_the_session(self):
+        s = Session(self.home, outlives_hangup=True)
         s.expect(PROMPT)
-        s.type("1\r")
-        s.expect(r"vorma: cannot write the output\n")
+        s.hang_up()
         self.assertEqual(s.status(), 1)
 
     def test_line_editing_and_history(self):
