@@ -5,7 +5,8 @@
 
 namespace vorma::cli {
 
-// Reads texts from the terminal until :quit or end of input. False when a text failed.
+// Reads texts from the terminal until :quit or end of input. False when a text failed, or the
+// terminal could not be read or the output written.
 bool run_interactive(Mode mode);
 
 }  // namespace vorma::cli
