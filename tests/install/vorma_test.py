@@ -231,16 +231,17 @@ class Usage(unittest.TestCase):
         self.assertEqual(run(stdin="1\n1/0\n")[0], 1)
 
     def test_output_that_cannot_be_written_fails_the_run(self):
-        for args in (["--help"], ["--version"], ["1"]):
+        def run_into_full_disk(*args):
             with open("/dev/full", "w") as full:
-                result = subprocess.run([VORMA, *args], stdout=full, stderr=subprocess.PIPE,
-                                        timeout=30)
+                return subprocess.run([VORMA, *args], stdout=full, stderr=subprocess.PIPE,
+                                      timeout=30)
+
+        for args in (["--help"], ["--version"], ["1"]):
+            result = run_into_full_disk(*args)
             self.assertEqual((result.returncode, result.stderr),
                              (1, b"vorma: cannot write the output\n"), args)
         # The run stops at the failed write: the second failing text is not reached.
-        with open("/dev/full", "w") as full:
-            result = subprocess.run([VORMA, "1", "1/0", "1/0"], stdout=full,
-                                    stderr=subprocess.PIPE, timeout=30)
+        result = run_into_full_disk("1", "1/0", "1/0")
         self.assertEqual((result.returncode, result.stderr.count(b"vorma: error 6")), (1, 1))
         # With SIGPIPE ignored, a reader that has gone ends the run at once, not at the end of
         # an input that never ends.
