@@ -1,4 +1,5 @@
-// vorma at a terminal: a prompt with line editing and history, and a few commands.
+// vorma at a terminal: a prompt, with line editing and history where libedit is built in, and a
+// few commands.
 #pragma once
 
 #include "report.h"

@@ -180,7 +180,10 @@ VariableStore variables_snapshot() {
 
 void reset_state() {
   const StateLock lock;
-  for (std::size_t i = 4; i < kVariableCapacity; ++i) delete[] g_state.variables.slots[i].name;
+  for (std::size_t i = 0; i < kVariableCapacity; ++i) {
+    const char* name = g_state.variables.slots[i].name;
+    if (name != kPredefinedSlots[i].name) delete[] name;
+  }
   g_state = EvaluationState{};
 }
 

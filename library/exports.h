@@ -53,8 +53,9 @@ using AbortPoint = void* [5];
 #define VORMA32_SET_ABORT_POINT(point) __builtin_setjmp(point)
 #endif
 
-// Everything one pass works on. There is one instance for the process; only the character
-// source, both lookaheads and the nesting depth are reset when a pass starts.
+// Everything one pass works on, but the random generator, which is the thread's own. There is one
+// instance for the process; only the character source, both lookaheads and the nesting depth are
+// reset when a pass starts.
 struct EvaluationState {
   Scanner scanner;                    // cursor, lookaheads, token text and value
   VariableStore variables;            // lives as long as the process
@@ -73,11 +74,12 @@ inline TokenKind peek_token(EvaluationState& state) {
   return sc.token_lookahead;
 }
 
-// Abandons the pass in progress: evaluate returns a failed result carrying the code, detected
-// at `offset`. Every frame between the raise and evaluate holds only trivially destructible
+// Abandons the pass in progress, whose error and offset are set, for evaluate to return as a
+// failed result. Every frame between the raise and evaluate holds only trivially destructible
 // objects, so none is skipped that needed cleaning up.
 [[noreturn]] void abort_pass(EvaluationState& state);
 
+// Ends the pass with code, detected at `offset`.
 [[noreturn]] inline void raise_error_at(EvaluationState& state, ErrorCode code,
                                         std::size_t offset) {
   state.error = code;
@@ -85,8 +87,8 @@ inline TokenKind peek_token(EvaluationState& state) {
   abort_pass(state);
 }
 
-// The same for an error detected at the lookahead token, the usual case. An operator that finds
-// it cannot divide raises at its own offset instead.
+// The same for an error detected at the lookahead token, the usual case. An operator that cannot
+// be applied (a division by zero, "^" of a base of 0 or less) raises at its own offset instead.
 [[noreturn]] inline void raise_error(EvaluationState& state, ErrorCode code) {
   raise_error_at(state, code, state.scanner.token_start);
 }
@@ -119,7 +121,8 @@ EvalResult evaluate_text_fully(const char* text);
 VariableStore variables_snapshot();
 
 // Starts the process-wide state over as if the library had just been loaded (the names it
-// created are released). For tests and tools that need a fresh store.
+// created are released). For tests and tools that need a fresh store. The random generator is
+// the thread's own, not the process's, and goes on as it was.
 void reset_state();
 
 }  // namespace vorma

@@ -56,7 +56,7 @@ Value absolute(Value v) noexcept {
   return v;
 }
 
-// The row index is the token value of a numeric-function name: keep the order.
+// The token value of a numeric-function name is its row in this table.
 constexpr std::array<NumericFunctionRow, 20> kNumericFunctions{{
     {"int", ArgConversion::none, integer_part},   {"double", ArgConversion::none, as_real},
     {"sin", ArgConversion::real, sine},           {"cos", ArgConversion::real, cosine},

@@ -19,35 +19,18 @@ namespace {
 // Above this, pow's double decides that an integer power is returned as a real.
 constexpr double kIntegerPowerLimit = 2e9;
 
-// 1 multiplied by a, n times, wrapping at 32 bits, and 0 for a negative n (the fraction cut to
-// an integer); computed by squaring, which gives the same residue in logarithmic time
-// (1^2000000000 must not take two billion steps).
-std::int32_t integer_power(std::int32_t a, std::int32_t n) noexcept {
-  if (n < 0) return 0;
-  std::uint32_t result = 1;
-  std::uint32_t base = static_cast<std::uint32_t>(a);
-  for (auto e = static_cast<std::uint32_t>(n); e != 0; e >>= 1) {
-    if ((e & 1u) != 0) result *= base;
-    base *= base;
-  }
-  return static_cast<std::int32_t>(result);
-}
-
-// An integer power: a real where pow's double exceeds kIntegerPowerLimit, else the 32-bit
-// residue (0 for a negative exponent). A power that stays within the limit is computed exactly
-// instead, and is then the value pow would give, without calling it.
+// An integer power of a base of 1 or more (a base of 0 or less is refused before): 0 for a
+// negative exponent, the exact power while it stays within kIntegerPowerLimit, and above it
+// pow's double as a real. The exact power is the value pow would give, without calling it.
 Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
-  if (l >= 1 && r >= 0) {
-    constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
-    std::uint64_t x = 1;
-    if (l > 1) {
-      for (std::int32_t e = r; e > 0 && x <= kLimit; --e) x *= static_cast<std::uint64_t>(l);
-    }
-    if (x <= kLimit) return Value::of_integer(static_cast<std::int32_t>(x));
+  if (r < 0) return Value::of_integer(0);
+  constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
+  std::uint64_t x = 1;
+  if (l > 1) {
+    for (std::int32_t e = r; e > 0 && x <= kLimit; --e) x *= static_cast<std::uint64_t>(l);
   }
-  const double p = std::pow(static_cast<double>(l), static_cast<double>(r));
-  if (std::fabs(p) > kIntegerPowerLimit) return Value::of_real(p);
-  return Value::of_integer(integer_power(l, r));
+  if (x <= kLimit) return Value::of_integer(static_cast<std::int32_t>(x));
+  return Value::of_real(std::pow(static_cast<double>(l), static_cast<double>(r)));
 }
 
 // fmod for the usual operands, without the C library's general loop. The remainder of two
@@ -141,7 +124,9 @@ bool is_number(TokenKind t) noexcept {
 // Every level is left-associative, "^" included: '2^3^2' is (2^3)^2.
 constexpr int kCommaLevel = 0;
 constexpr int kAdditiveLevel = 1;
+constexpr int kMultiplicativeLevel = 2;
 constexpr int kPowerLevel = 3;
+constexpr int kLevelCount = kPowerLevel + 1;
 constexpr int kNotAnOperator = -1;
 
 constexpr std::array<std::int8_t, 256> make_levels() {
@@ -149,7 +134,7 @@ constexpr std::array<std::int8_t, 256> make_levels() {
   levels.fill(kNotAnOperator);
   levels[','] = kCommaLevel;
   levels['+'] = levels['-'] = kAdditiveLevel;
-  levels['*'] = levels['/'] = levels['%'] = 2;
+  levels['*'] = levels['/'] = levels['%'] = kMultiplicativeLevel;
   levels['^'] = kPowerLevel;
   return levels;
 }
@@ -196,14 +181,6 @@ Value parse_operand(EvaluationState& state) {
   return sc.token_number;
 }
 
-// level(n) = level(n+1) { operator-of-level-n level(n+1) }, for the levels from `lowest` up,
-// with unary below the highest.
-// One loop serves all of them: it keeps the operators still waiting for their right operand,
-// at most one per level, and applies each as soon as the token after its right operand shows
-// that no tighter operator follows. A "^" has its base checked right after its right operand,
-// as a descent would, and is applied with the others, which gives the same value. Operands are
-// read, tokens scanned and errors raised in exactly the order of a descent with one function
-// per level, without its chain of calls per operand.
 // A binary operator whose right operand is still being read.
 struct Pending {
   Value left;
@@ -219,8 +196,16 @@ Value apply_pending(EvaluationState& state, const Pending& p, Value right) {
   return v;
 }
 
+// level(n) = level(n+1) { operator-of-level-n level(n+1) }, for the levels from `lowest` up,
+// with unary below the highest.
+// One loop serves all of them: it keeps the operators still waiting for their right operand,
+// at most one per level, and applies each as soon as the token after its right operand shows
+// that no tighter operator follows. A "^" has its base checked right after its right operand,
+// as a descent would, and is applied with the others, which gives the same value. Operands are
+// read, tokens scanned and errors raised in exactly the order of a descent with one function
+// per level, without its chain of calls per operand.
 Value parse_level(EvaluationState& state, int lowest) {
-  std::array<Pending, 4> pending;
+  std::array<Pending, kLevelCount> pending;
   std::size_t waiting = 0;
   Value right = parse_operand(state);
   for (;;) {
@@ -260,9 +245,9 @@ Value parse_unary(EvaluationState& state) {
   const TokenKind t = peek_token(state);
   if (t != punctuation('+') && t != punctuation('-')) return parse_primary(state);
   consume_token(state.scanner);
-  enter_level(state);
+  enter_nesting(state);
   const Value v = parse_unary(state);
-  leave_level(state);
+  leave_nesting(state);
   return t == punctuation('-') ? negate(v) : v;
 }
 
@@ -275,12 +260,12 @@ Value parse_numeric_call(EvaluationState& state) {
   consume_token(state.scanner);
   expect(state, '(', ErrorCode::left_parenthesis_expected);
   consume_token(state.scanner);
-  enter_level(state);
+  enter_nesting(state);
   const Value argument = parse_comma(state);
   expect(state, ')', ErrorCode::function_parenthesis_expected);
   const Value v = apply_numeric_function(row, argument);
   consume_token(state.scanner);
-  leave_level(state);
+  leave_nesting(state);
   return v;
 }
 
@@ -291,9 +276,9 @@ Value parse_variable(EvaluationState& state) {
   const TokenKind t = peek_token(state);
   if (t == punctuation('=')) {
     consume_token(state.scanner);
-    enter_level(state);
+    enter_nesting(state);
     const Value v = parse_additive(state);
-    leave_level(state);
+    leave_nesting(state);
     set_variable(state.variables, slot, v);
     return v;
   }
@@ -323,21 +308,21 @@ Value parse_primary(EvaluationState& state) {
 // group = "(" comma ")", with the "(" in the lookahead.
 Value parse_group(EvaluationState& state) {
   consume_token(state.scanner);
-  enter_level(state);
+  enter_nesting(state);
   const Value v = parse_comma(state);
   expect(state, ')', ErrorCode::right_parenthesis_expected);
   consume_token(state.scanner);
-  leave_level(state);
+  leave_nesting(state);
   return v;
 }
 
 }  // namespace
 
-void enter_level(EvaluationState& state) {
+void enter_nesting(EvaluationState& state) {
   if (++state.depth > kMaxNesting) raise_error(state, ErrorCode::buffer_overflow);
 }
 
-void leave_level(EvaluationState& state) noexcept { --state.depth; }
+void leave_nesting(EvaluationState& state) noexcept { --state.depth; }
 
 Value parse_comma(EvaluationState& state) { return parse_level(state, kCommaLevel); }
 
@@ -366,6 +351,9 @@ struct QuickPending {
 // Below every level: each frame's operators wait above one of these, so that no operator
 // reaches into the enclosing frame.
 constexpr int kFrameFloor = -4;
+static_assert(kFrameFloor < kTokenAfterOperand && kTokenAfterOperand < kBlankAfterOperand &&
+                  kBlankAfterOperand < kNotAnOperator && kNotAnOperator < kCommaLevel,
+              "the marks after an operand and the frame floor are below every operator's level");
 
 // The variables and the random generator as this pass sees them. An assignment goes to the
 // store at once, as in the full pass, and the value it replaced is kept; a call of rand or rnd
@@ -453,8 +441,9 @@ struct StringOperand {
   const char* end;
 };
 
-// The string call whose name ends at p, which may take room levels. Out of line, and with
-// nothing passed by reference, so that the usual operands keep their registers.
+// The string call whose name ends at p, which may take room levels. Out of line, and with its
+// outcome returned rather than written through a pointer, so that the usual operands keep their
+// registers.
 [[gnu::noinline]] StringOperand read_string_operand(const QuickVariables& values,
                                                     const VariableStore& variables,
                                                     StringFunctionMatch f, const char* p,
@@ -607,7 +596,7 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
 [[gnu::aligned(4096)]] bool decide_quickly(const VariableStore& variables, QuickVariables& values,
                                            const char* text, EvalResult& result) noexcept {
   // At most one operator waits per level in each frame, above the frame's floor.
-  std::array<QuickPending, 5 * (kQuickFrames + 1)> pending;
+  std::array<QuickPending, (kLevelCount + 1) * (kQuickFrames + 1)> pending;
   std::array<QuickFrame, kQuickFrames + 1> frames;
   pending[0].level = kFrameFloor;      // a floor's operand and place are never read
   QuickPending* top = pending.data();  // the operator waiting innermost

@@ -15,8 +15,8 @@ inline constexpr int kMaxNesting = 256;
 
 // Each level of nesting enters before it recurses; one more than kMaxNesting levels raises
 // "buffer overflow".
-void enter_level(EvaluationState& state);
-void leave_level(EvaluationState& state) noexcept;
+void enter_nesting(EvaluationState& state);
+void leave_nesting(EvaluationState& state) noexcept;
 
 // comma = additive { "," additive }, the lowest level of the grammar.
 Value parse_comma(EvaluationState& state);

@@ -338,7 +338,7 @@ TokenKind scan_number(EvaluationState& state) {
   Scanner& sc = state.scanner;
   const NumberReading number = read_number(sc.cursor);
   const auto length = static_cast<std::size_t>(number.end - sc.cursor);
-  // The number and the character after it share token_text's room: a number that the text
+  // The character after a number counts against token_text's room: a number that the text
   // goes on after may have one character fewer than one that ends the text.
   if (length > kTokenTextSize - 1 || (length == kTokenTextSize - 1 && *number.end != '\0'))
     raise_error(state, ErrorCode::buffer_overflow);

@@ -87,7 +87,7 @@ std::size_t join(char* out, std::string_view first, std::string_view second) {
   return length;
 }
 
-// Row indexes are token values: keep the order of each table.
+// The token value of a string-function name is its row in the table of its kind.
 constexpr std::array<CaseFunctionRow, 2> kCaseFunctions{
     {{"ucase", changed_case<'a', 'z', 'A' - 'a'>}, {"lcase", changed_case<'A', 'Z', 'a' - 'A'>}}};
 struct NameRow {
@@ -138,6 +138,9 @@ char* parse_string_argument(EvaluationState& state);
 // Returns the handler's text (the argument itself for len) and leaves the ")" in the
 // lookahead. Each join or count call keeps its own copy of its first argument, so that
 // scanning the second cannot disturb it.
+// An argument is a token's spelling or a call's result, and either fits a result buffer.
+static_assert(kStringBufferSize >= kTokenTextSize);
+
 char* parse_call_text(EvaluationState& state, TokenKind kind) {
   const int row = state.scanner.token_value;
   consume_token(state.scanner);
@@ -176,14 +179,14 @@ char* parse_call_text(EvaluationState& state, TokenKind kind) {
 char* parse_string_argument(EvaluationState& state) {
   const TokenKind kind = peek_token(state);
   if (!gives_text(kind)) return state.scanner.token_text;
-  enter_level(state);
+  enter_nesting(state);
   char* text = parse_call_text(state, kind);
-  leave_level(state);
+  leave_nesting(state);
   return text;
 }
 
-QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
-                                  StringFunctionMatch f, int room, char* text);
+QuickStringCall read_nested_call(const VariableStore& variables, const char* p,
+                                 StringFunctionMatch f, int room, char* text);
 
 // A string argument as parse_string_argument takes it: the spelling of a name or a number,
 // where it stands in the text, or the text of a nested call, in buffer. False where the
@@ -205,7 +208,7 @@ QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
     if (find_numeric_function(name, head) < 0) {
       const StringFunctionMatch f = find_string_function(name, head);
       if (f.row >= 0 && gives_text(f.kind)) {
-        const QuickStringCall call = read_call_quickly(variables, p, f, room, buffer);
+        const QuickStringCall call = read_nested_call(variables, p, f, room, buffer);
         if (call.length < 0) return false;
         p = call.end;
         argument = std::string_view(buffer, static_cast<std::size_t>(call.length));
@@ -270,8 +273,8 @@ bool take(const char*& p, char c) {
 
 // read_call out of line, for a call nested in another; the outermost call of a text has it
 // inlined, so that it costs no call of its own.
-QuickStringCall read_call_quickly(const VariableStore& variables, const char* p,
-                                  StringFunctionMatch f, int room, char* text) {
+QuickStringCall read_nested_call(const VariableStore& variables, const char* p,
+                                 StringFunctionMatch f, int room, char* text) {
   return read_call(variables, p, f, room, text);
 }
 
@@ -292,13 +295,13 @@ StringFunctionMatch find_string_function(std::string_view name, std::uint64_t he
 }
 
 Value parse_string_call(EvaluationState& state, TokenKind kind) {
-  enter_level(state);
+  enter_nesting(state);
   const char* text = parse_call_text(state, kind);
   const Value v = kind == TokenKind::length_function
                       ? Value::of_integer(static_cast<std::int32_t>(std::strlen(text)))
                       : get_variable(state.variables, find_or_create_variable(state, text));
   consume_token(state.scanner);
-  leave_level(state);
+  leave_nesting(state);
   return v;
 }
 

@@ -25,9 +25,4 @@ fi
 
 [ -x "$vorma" ] || { echo "run: no $vorma; build first" >&2; exit 1; }
 # Each text is evaluated twice, value then verdict, in one process, as the window does.
-if grep -aq -e '--rows' "$vorma"; then
-  exec "$vorma" --rows "${texts[@]}"
-fi
-# An older vorma without --rows prints only the values.
-echo "(this vorma has no --rows: values only)"
-"$vorma" "${texts[@]}"
+exec "$vorma" --rows "${texts[@]}"
