@@ -41,7 +41,8 @@ if(STEP STREQUAL "install")
   foreach(file include/vorma32.h bin/vorma lib/libVORMA32.so.2.20.0.0
                lib/cmake/VORMA32/VORMA32Config.cmake lib/cmake/VORMA32/VORMA32ConfigVersion.cmake
                lib/cmake/VORMA32/VORMA32Targets.cmake lib/pkgconfig/vorma32.pc
-               share/doc/VORMA32/README.md share/doc/VORMA32/examples/c/evaluate.c
+               share/doc/VORMA32/README.md share/doc/VORMA32/docs/vormapp.png
+               share/doc/VORMA32/examples/c/evaluate.c
                share/doc/VORMA32/examples/cpp/evaluate.cpp share/doc/VORMA32/examples/python/evaluate.py
                share/doc/VORMA32/examples/CMakeLists.txt share/doc/VORMA32/examples/expected_output.txt)
     if(NOT EXISTS ${prefix}/${file})
