@@ -408,15 +408,16 @@ class QuickVariables {
 enum class ScanEffect : std::uint8_t {
   none,        // nothing: a number or a known name that fits a token
   store_full,  // it fails with "too many variables": a new name, and no room for it
+  too_long,    // it fails with "buffer overflow": no token holds it
   unknown,     // anything else, left to the full pass
 };
 
 ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
   if (class_of(*p) != CharClass::letter)
-    return read_number(p).end - p <= kQuickTokenLength ? ScanEffect::none : ScanEffect::unknown;
+    return number_fits(p, read_number(p).end) ? ScanEffect::none : ScanEffect::too_long;
   std::uint64_t head = 0;
   const char* end = read_name(p, head);
-  if (end - p > kQuickTokenLength) return ScanEffect::unknown;
+  if (end - p > kLongestToken) return ScanEffect::too_long;
   const std::string_view name(p, static_cast<std::size_t>(end - p));
   if (is_function_name(name, head) || find_variable(variables, name, head) >= 0)
     return ScanEffect::none;
@@ -487,7 +488,7 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
   if (k != CharClass::letter || variables.holds_function_name) return kNothingRead;
   std::uint64_t head = 0;
   const char* q = read_variable_name(variables, p, head);
-  if (q - p > kQuickTokenLength) return kNothingRead;
+  if (q - p > kLongestToken) return kNothingRead;
   // The full pass reads the token after a variable at once; these need no more looking at.
   // Told first, so that a nested call's name, which "(" follows, is not looked for among the
   // variables, where it is never found.
@@ -509,7 +510,11 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
   const char* start = p;
   std::uint64_t head = 0;
   p = read_variable_name(variables, p, head);
-  if (p - start > kQuickTokenLength) return NameOperand::undecided;
+  if (p - start > kLongestToken) {
+    code = ErrorCode::buffer_overflow;
+    p = start;
+    return NameOperand::failure;
+  }
   const std::string_view name(start, static_cast<std::size_t>(p - start));
   p = skip_blanks(p);
   if (const int row = find_numeric_function(name, head); row >= 0) {
@@ -536,10 +541,12 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
       return NameOperand::call;
     }
     // The full pass scans the token that is not "(" before it fails.
-    const ScanEffect effect = starts_long_token(*p) ? scan_effect(variables, p) : ScanEffect::none;
-    if (effect == ScanEffect::unknown) return NameOperand::undecided;
-    code = effect == ScanEffect::store_full ? ErrorCode::too_many_variables
-                                            : ErrorCode::left_parenthesis_expected;
+    switch (starts_long_token(*p) ? scan_effect(variables, p) : ScanEffect::none) {
+      case ScanEffect::none: code = ErrorCode::left_parenthesis_expected; break;
+      case ScanEffect::store_full: code = ErrorCode::too_many_variables; break;
+      case ScanEffect::too_long: code = ErrorCode::buffer_overflow; break;
+      case ScanEffect::unknown: return NameOperand::undecided;
+    }
     return NameOperand::failure;
   }
   if (const StringFunctionMatch f = find_string_function(name, head); f.row >= 0) {
@@ -565,6 +572,7 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
       case ScanEffect::store_full:
         code = ErrorCode::too_many_variables;
         return NameOperand::failure;
+      case ScanEffect::too_long: code = ErrorCode::buffer_overflow; return NameOperand::failure;
       case ScanEffect::unknown: return NameOperand::undecided;
     }
   } else if (after == kNotAnOperator) {
@@ -646,7 +654,7 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
         end = real_end;
       } else {
         const NumberReading number = read_long_number(p, end, digits);
-        if (number.end - p > kQuickTokenLength) return false;
+        if (!number_fits(p, number.end)) return fail(ErrorCode::buffer_overflow, p);
         right = number.value;
         end = number.end;
       }
@@ -698,6 +706,7 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
         switch (scan_effect(variables, p)) {
           case ScanEffect::none: break;
           case ScanEffect::store_full: return fail(ErrorCode::too_many_variables, p);
+          case ScanEffect::too_long: return fail(ErrorCode::buffer_overflow, p);
           case ScanEffect::unknown: return false;
         }
         level = kNotAnOperator;

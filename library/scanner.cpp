@@ -289,8 +289,8 @@ TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
   std::uint64_t head = 0;
   const char* end = read_variable_name(state.variables, sc.cursor, head);
+  if (end - sc.cursor > kLongestToken) raise_error(state, ErrorCode::buffer_overflow);
   const auto length = static_cast<std::size_t>(end - sc.cursor);
-  if (length > kTokenTextSize - 1) raise_error(state, ErrorCode::buffer_overflow);
   take_spelling(sc, end);
   return classify_name(state, std::string_view(sc.token_text, length), head);
 }
@@ -337,11 +337,7 @@ NumberReading read_long_number(const char* start, const char* p, std::uint64_t d
 TokenKind scan_number(EvaluationState& state) {
   Scanner& sc = state.scanner;
   const NumberReading number = read_number(sc.cursor);
-  const auto length = static_cast<std::size_t>(number.end - sc.cursor);
-  // The character after a number counts against token_text's room: a number that the text
-  // goes on after may have one character fewer than one that ends the text.
-  if (length > kTokenTextSize - 1 || (length == kTokenTextSize - 1 && *number.end != '\0'))
-    raise_error(state, ErrorCode::buffer_overflow);
+  if (!number_fits(sc.cursor, number.end)) raise_error(state, ErrorCode::buffer_overflow);
   take_spelling(sc, number.end);
   sc.token_number = number.value;
   return number.kind;

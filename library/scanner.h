@@ -34,9 +34,19 @@ constexpr TokenKind punctuation(char c) noexcept {
 }
 
 inline constexpr std::size_t kTokenTextSize = 128;
-// The quick pass takes names and numbers up to this long; longer ones are left to the full
-// pass, which checks them against token_text.
+// The longest name token_text holds, and the longest number where the number ends the text.
+inline constexpr std::ptrdiff_t kLongestToken = kTokenTextSize - 1;
+// The quick pass takes a string function's arguments up to this long; longer ones are left to
+// the full pass, which checks them against token_text.
 inline constexpr std::ptrdiff_t kQuickTokenLength = kTokenTextSize - 2;
+
+// Whether the number from start to end fits token_text: the character after it counts against
+// the room, so a number that the text goes on after may have one character fewer than one that
+// ends the text. A longer one raises "buffer overflow".
+inline bool number_fits(const char* start, const char* end) noexcept {
+  const std::ptrdiff_t length = end - start;
+  return length < kLongestToken || (length == kLongestToken && *end == '\0');
+}
 
 // The character lookahead is the byte under the cursor: peeking reads it, advancing steps past
 // it. The terminating NUL is never stepped past, so no read goes beyond the text.

@@ -86,4 +86,33 @@ TEST(QuickPass, AgreesWithTheFullPassOnGeneratedTexts) {
   EXPECT_GT(decided, kTexts / 2);
 }
 
+// Names and numbers at the length a token holds: a name of 127 characters, a number of 127
+// where it ends the text and of 126 elsewhere, and one character more fails with "buffer
+// overflow". The quick pass decides each of these texts itself, as the full pass would.
+TEST(QuickPass, DecidesTokensAtTheLengthBound) {
+  vorma::reset_state();
+  const std::string name126 = "v" + std::string(125, 'a');
+  const std::string name127 = "v" + std::string(126, 'a');
+  ASSERT_EQ(vorma::evaluate_text((name126 + "=1," + name127 + "=2").c_str()).error(),
+            vorma::ErrorCode::none);
+  const std::string tokens[] = {name126,
+                                name127,
+                                "v" + std::string(127, 'a'),
+                                std::string(126, '1'),
+                                std::string(127, '1'),
+                                std::string(128, '1'),
+                                "1." + std::string(125, '5'),
+                                "sin"};
+  const char* const contexts[][2] = {{"", ""},      {"", "+1"},   {"1+", ""},      {"1+", "*2"},
+                                     {"sin(", ")"}, {"sin ", ""}, {"1 ", ""},      {"(", ")"},
+                                     {"-", ""},     {"2^", ""},   {"abs(", ")+1"}, {"e=", ""}};
+  for (const std::string& token : tokens) {
+    for (const auto& context : contexts) {
+      const std::string text = context[0] + token + context[1];
+      SCOPED_TRACE(text);
+      EXPECT_TRUE(cases::evaluate_both_ways(text.c_str()).decided);
+    }
+  }
+}
+
 }  // namespace
