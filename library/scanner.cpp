@@ -213,27 +213,26 @@ constexpr std::array<PowerOfFive, kGreatestScale - kLeastScale + 1> kPowersOfFiv
   return true;
 }
 
-// The first kMantissaDigits digits of the digits and the "." from p, a significant digit, to end,
-// and how many digits follow them: the kept digits times 10^left_out are the number's digits cut
-// short.
+// The first kMantissaDigits digits of a mantissa cut short, and how many digits follow them:
+// the kept digits times 10^left_out are the number's digits cut short.
 struct Significand {
   std::uint64_t mantissa = 0;
   std::ptrdiff_t left_out = 0;
   bool truncated = false;  // a digit other than 0 was left out
 };
 
-Significand leading_digits(const char* p, const char* end) noexcept {
+// The digits and the "." from p, a significant digit, to end, of which `count` are digits, more
+// than kMantissaDigits. Only the kept digits are read one by one; the rest need only be looked
+// at until one that is not 0 shows up, which is mostly the first.
+Significand leading_digits(const char* p, const char* end, std::ptrdiff_t count) noexcept {
   Significand s;
-  for (std::ptrdiff_t room = kMantissaDigits; p != end; ++p) {
+  for (std::ptrdiff_t room = kMantissaDigits; room > 0; ++p) {
     if (*p == '.') continue;
-    if (room > 0) {
-      s.mantissa = s.mantissa * 10 + digit_value(*p);
-      --room;
-    } else {
-      s.truncated = s.truncated || *p != '0';
-      ++s.left_out;
-    }
+    s.mantissa = s.mantissa * 10 + digit_value(*p);
+    --room;
   }
+  s.left_out = count - kMantissaDigits;
+  s.truncated = std::any_of(p, end, [](char c) { return c != '0' && c != '.'; });
   return s;
 }
 
@@ -249,7 +248,7 @@ Significand leading_digits(const char* p, const char* end) noexcept {
   const char* first = start;
   for (; first != end && (*first == '0' || *first == '.'); ++first) count -= *first == '0' ? 1 : 0;
   if (count <= kMantissaDigits) return nearest_double(mantissa, scale, x);
-  const Significand s = leading_digits(first, end);
+  const Significand s = leading_digits(first, end, count);
   if (!nearest_double(s.mantissa, scale + s.left_out, x)) return false;
   double above = 0.0;
   return !s.truncated || (nearest_double(s.mantissa + 1, scale + s.left_out, above) && x == above);
