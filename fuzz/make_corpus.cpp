@@ -55,6 +55,12 @@ bool write_edges(const std::string& dir) {
         return false;
     }
   }
+  // Assignments to a variable that exists, which the quick pass nests itself.
+  for (const std::size_t times : {256, 257}) {
+    if (!write_file(dir + "/nesting-" + std::to_string(n++),
+                    std::string("x=0") + '\0' + repeat("x=", times) + "1"))
+      return false;
+  }
   const std::string balanced = repeat("(", 256) + "1" + repeat(")", 256);
   const std::string longest_name(127, 'n');
   const std::string longest_number(127, '9');

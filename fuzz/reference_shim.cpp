@@ -9,9 +9,11 @@
 
 void reference_reset() { vorma::reset_state(); }
 
-// The kind (0 for a failure) and the payload's bits: the integer, the double or the code.
-int reference_evaluate(const char* text, std::uint64_t& bits) {
+// The kind (0 for a failure) and the payload's bits: the integer, the double or the code; for
+// a failure, its offset too.
+int reference_evaluate(const char* text, std::uint64_t& bits, std::size_t& offset) {
   const vorma::EvalResult r = vorma::evaluate_text(text);
+  offset = r.error_offset;
   bits = 0;
   if (r.value.kind == vorma::Kind::real) {
     std::memcpy(&bits, &r.value.real, sizeof r.value.real);

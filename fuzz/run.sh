@@ -97,12 +97,20 @@ mkdir -p "$build/seeds" "$build/corpus" "$build/artifacts"
 
 args=(-max_total_time="$seconds" -timeout=20 -max_len=4096 -print_final_stats=1
       -dict="$repo/fuzz/vorma.dict" -artifact_prefix="$build/artifacts/")
-[ "$jobs" -gt 1 ] && args+=(-fork="$jobs")
-echo "fuzz: $seconds s, $jobs process(es), corpus $build/corpus"
-if ! "$build/vorma_fuzz" "${args[@]}" "$build/corpus" "$build/seeds" > "$build/fuzz.log" 2>&1; then
-  tail -n 60 "$build/fuzz.log"
+failed() {
+  tail -n 60 "$1"
   echo "fuzz: FAILED; the input is in $build/artifacts/ (replay: bash fuzz/run.sh replay FILE)" >&2
   exit 1
+}
+if [ "$jobs" -gt 1 ]; then
+  # Several processes start from a merge of the seeds, which leaves out, without a word, any
+  # seed that fails: each seed runs once on its own first.
+  "$build/vorma_fuzz" -runs=0 -timeout=20 -artifact_prefix="$build/artifacts/" "$build/seeds" \
+    > "$build/seeds.log" 2>&1 || failed "$build/seeds.log"
+  args+=(-fork="$jobs")
 fi
+echo "fuzz: $seconds s, $jobs process(es), corpus $build/corpus"
+"$build/vorma_fuzz" "${args[@]}" "$build/corpus" "$build/seeds" > "$build/fuzz.log" 2>&1 ||
+  failed "$build/fuzz.log"
 grep -E '^(stat::|#[0-9]+ *DONE)' "$build/fuzz.log" || tail -n 5 "$build/fuzz.log"
 echo "fuzz: no findings in $seconds s"

@@ -12,11 +12,12 @@
 // installed), which must give exactly the same results, bit for bit. The internal route runs
 // the full pass, and the quick pass first on a copy of the variables and from the same state
 // of the random generator: where the quick pass decides a text, its result, variables and
-// draws must be the full pass's, and where it leaves a text, it has drawn nothing.
+// draws must be the full pass's, and where it leaves a text, it has drawn nothing and given
+// back every value it assigned.
 //
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
-// goes to an earlier revision of the library, whose kind and value (or code) must agree: a
-// check of later rewrites against a plain first version.
+// goes to an earlier revision of the library, whose kind and value (or code and offset) must
+// agree: a check of later rewrites against a plain first version.
 //
 // With VORMA_FUZZ_PRINT set in the environment, every call is also printed as a row of the
 // regression table (tests/robustness/fuzz_findings.h), which is how a finding becomes a test.
@@ -46,7 +47,7 @@
 
 #ifdef VORMA_FUZZ_REFERENCE
 void reference_reset();
-int reference_evaluate(const char* text, std::uint64_t& bits);
+int reference_evaluate(const char* text, std::uint64_t& bits, std::size_t& offset);
 std::string reference_store();
 #endif
 
@@ -230,6 +231,17 @@ void check_quick_pass(const vorma::EvalResult& quick, const VariableStore& quick
   }
 }
 
+// A text the quick pass leaves is handed to the full pass with the variables as they were: the
+// values it assigned on the way are given back.
+void check_store_kept(const VariableStore& before, const VariableStore& quick_store,
+                      std::string_view text) {
+  for (std::size_t i = 0; i < before.slots.size(); ++i) {
+    check(before.slots[i].name == quick_store.slots[i].name &&
+              same_value(before.slots[i].value, quick_store.slots[i].value),
+          "the quick pass changes the variables of a text it leaves", text);
+  }
+}
+
 #ifdef VORMA_FUZZ_REFERENCE
 // The store as reference_store() writes it; a NaN is written as the reference's would be, its
 // payload being the platform's.
@@ -249,7 +261,9 @@ std::string store_text(const VariableStore& store) {
 void check_reference(const char* c_text, unsigned route, const Outcome& seen,
                      std::string_view text) {
   std::uint64_t bits = 0;
-  const int kind = reference_evaluate(c_text, bits);
+  std::size_t offset = 0;
+  const int kind = reference_evaluate(c_text, bits, offset);
+  const bool failed = kind == static_cast<int>(Kind::failed);
   Outcome expected{kind, bits, 0};
   if (route == 1 || route == 2) {
     std::int32_t i = 0;
@@ -262,11 +276,15 @@ void check_reference(const char* c_text, unsigned route, const Outcome& seen,
     expected = {3, bits_of(static_cast<std::int16_t>(kind == 0 ? -1 : 0)), 0};
   }
   const bool real = expected.kind == static_cast<int>(Kind::real) || route == 1 || route == 2;
-  if (expected.kind != seen.kind || !same_payload(expected.bits, seen.bits, real)) {
+  // The internal route gives a failure's offset too.
+  if (route == 0 && failed) expected.offset = offset;
+  if (expected.kind != seen.kind || !same_payload(expected.bits, seen.bits, real) ||
+      (route == 0 && failed && expected.offset != seen.offset)) {
     std::fprintf(stderr,
-                 "vorma_fuzz: reference gives kind %d bits %016llx, library kind %d bits %016llx\n",
-                 expected.kind, static_cast<unsigned long long>(expected.bits), seen.kind,
-                 static_cast<unsigned long long>(seen.bits));
+                 "vorma_fuzz: reference gives kind %d bits %016llx offset %zu, library kind %d "
+                 "bits %016llx offset %zu\n",
+                 expected.kind, static_cast<unsigned long long>(expected.bits), expected.offset,
+                 seen.kind, static_cast<unsigned long long>(seen.bits), seen.offset);
     fail("the library and its reference revision disagree", text);
   }
   if (store_text(vorma::variables_snapshot()) != reference_store()) {
@@ -307,6 +325,7 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
       const std::uint32_t after_quick = vorma::random_state();
       check(decided || after_quick == generator,
             "the quick pass keeps the draws of a text it leaves", text);
+      if (!decided) check_store_kept(before, quick_store, text);
       vorma::set_random_state(generator);
       const vorma::EvalResult r = vorma::evaluate_text_fully(c_text);
       if (decided) {
