@@ -42,10 +42,12 @@ build_fuzzer() {
   "$cxx" "${flags[@]}" -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror \
     ${FUZZ_REFERENCE:+-DVORMA_FUZZ_REFERENCE} \
     -c "$repo/fuzz/vorma_fuzz.cpp" -o "$build/obj/vorma_fuzz.o" & pids+=($!)
+  "$cxx" "${flags[@]}" -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror \
+    -c "$repo/fuzz/arithmetic_model.cpp" -o "$build/obj/arithmetic_model.o" & pids+=($!)
   for p in "${pids[@]}"; do wait "$p"; done
   [ -n "${FUZZ_REFERENCE:-}" ] && build_reference
-  "$cxx" "${flags[@]}" "${objects[@]}" "$build/obj/vorma_fuzz.o" "${reference_objects[@]}" \
-    -o "$build/vorma_fuzz"
+  "$cxx" "${flags[@]}" "${objects[@]}" "$build/obj/vorma_fuzz.o" "$build/obj/arithmetic_model.o" \
+    "${reference_objects[@]}" -o "$build/vorma_fuzz"
   "$cxx" -std=c++20 -O1 -Wall -Wextra -Werror -I"$repo/tests" -I"$repo/tests/robustness" \
     "$repo/fuzz/make_corpus.cpp" -o "$build/make_corpus"
   echo "$stamp" > "$build/library"

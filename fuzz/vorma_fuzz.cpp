@@ -15,6 +15,9 @@
 // draws must be the full pass's, and where it leaves a text, it has drawn nothing and given
 // back every value it assigned.
 //
+// A text without names, which arithmetic_model.cpp evaluates too, must give its result, its
+// code and its offset.
+//
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
 // goes to an earlier revision of the library, whose kind and value (or code and offset) must
 // agree: a check of later rewrites against a plain first version.
@@ -40,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arithmetic_model.h"
 #include "exports.h"
 #include "numeric_functions.h"
 #include "parser.h"
@@ -242,6 +246,35 @@ void check_store_kept(const VariableStore& before, const VariableStore& quick_st
   }
 }
 
+// The second evaluator's result, where it can evaluate the text.
+void check_model(const vorma::EvalResult& r, std::string_view text) {
+  const arithmetic_model::Result m = arithmetic_model::evaluate(text);
+  if (!m.evaluated) return;
+  bool same = false;
+  switch (m.kind) {
+    case arithmetic_model::Result::Kind::failed:
+      same = r.value.kind == Kind::failed && r.value.integer == m.integer &&
+             r.error_offset == m.offset;
+      break;
+    case arithmetic_model::Result::Kind::integer:
+      same = r.value.kind == Kind::integer && r.value.integer == m.integer;
+      break;
+    case arithmetic_model::Result::Kind::real:
+      same =
+          r.value.kind == Kind::real && same_payload(bits_of(r.value.real), bits_of(m.real), true);
+      break;
+  }
+  if (!same) {
+    static constexpr const char* kModelKinds[] = {"a failure", "an integer", "a real"};
+    std::fprintf(stderr,
+                 "vorma_fuzz: the model gives %s (integer or code %d, real %.17g, offset %zu); "
+                 "the library gives kind %d (integer or code %d, real %.17g, offset %zu)\n",
+                 kModelKinds[static_cast<int>(m.kind)], m.integer, m.real, m.offset,
+                 static_cast<int>(r.value.kind), r.value.integer, r.value.real, r.error_offset);
+    fail("the library and the arithmetic model disagree", text);
+  }
+}
+
 #ifdef VORMA_FUZZ_REFERENCE
 // The store as reference_store() writes it; a NaN is written as the reference's would be, its
 // payload being the platform's.
@@ -334,6 +367,7 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
       }
       check_result(r, text);
       check_number(text, r);
+      check_model(r, text);
       if (print) print_row(text, r);
       outcome = outcome_of(r);
     }
