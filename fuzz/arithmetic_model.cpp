@@ -46,7 +46,46 @@ std::int32_t integer_power(std::int32_t a, std::int32_t n) {
   return static_cast<std::int32_t>(result);
 }
 
-enum class Token { end, integer, real, character };
+// x truncated toward zero to 64 bits, of which the low 32 are the result; 0 for a NaN and for
+// a magnitude of 2^63 or more.
+std::int32_t truncated(double x) {
+  if (std::isnan(x) || std::fabs(x) >= 9223372036854775808.0) return 0;
+  return wrap(static_cast<std::int64_t>(x));
+}
+
+// The numeric functions, but the two that draw from the random generator, whose state this
+// evaluator does not keep: a text that calls them is left alone like one with a variable.
+constexpr std::string_view kFunctions[] = {"int", "double", "sin",   "cos",  "tan",   "ctg",
+                                           "ln",  "lg",     "log10", "asin", "acos",  "atg",
+                                           "atn", "sqrt",   "exp",   "abs",  "sqrt3", "fix"};
+
+Number call(std::string_view name, Number a) {
+  if (name == "int" || name == "fix") return a.is_real ? of_integer(truncated(a.real)) : a;
+  if (name == "double") return of_real(as_real(a));
+  if (name == "abs") {
+    if (!a.is_real)
+      return a.integer < 0 ? of_integer(wrap(-static_cast<std::int64_t>(a.integer))) : a;
+    return a.real < 0.0 || std::isnan(a.real) ? of_real(-a.real) : a;
+  }
+  const double x = as_real(a);
+  if (name == "sin") return of_real(std::sin(x));
+  if (name == "cos") return of_real(std::cos(x));
+  if (name == "tan") return of_real(std::tan(x));
+  if (name == "ctg") {
+    const double t = std::tan(x);  // the reciprocal of a zero is the infinity of its sign
+    return of_real(t == 0.0 ? std::copysign(HUGE_VAL, t) : 1.0 / t);
+  }
+  if (name == "ln") return of_real(std::log(x));
+  if (name == "lg" || name == "log10") return of_real(std::log10(x));
+  if (name == "asin") return of_real(std::asin(x));
+  if (name == "acos") return of_real(std::acos(x));
+  if (name == "atg" || name == "atn") return of_real(std::atan(x));
+  if (name == "sqrt") return of_real(std::sqrt(x));
+  if (name == "exp") return of_real(std::exp(x));
+  return of_real(std::exp(std::log(x) / 3.0));  // sqrt3
+}
+
+enum class Token { end, integer, real, character, function };
 
 class Evaluator {
  public:
@@ -82,11 +121,28 @@ class Evaluator {
     start_ = position_;
     const char c = at(position_);
     if (c == '\0') return Token::end;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) throw HasName{};
+    if (is_letter(c)) return scan_name();
     if ((c >= '0' && c <= '9') || c == '.') return scan_number();
     ++position_;
     character_ = c;
     return Token::character;
+  }
+
+  static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+  // A name holds letters and digits; a 128th character fails, whatever the name.
+  Token scan_name() {
+    std::size_t end = position_;
+    while (is_letter(at(end)) || (at(end) >= '0' && at(end) <= '9')) {
+      if (end - position_ >= kLongest) fail(15);
+      ++end;
+    }
+    name_ = text_.substr(position_, end - position_);
+    position_ = end;
+    for (const std::string_view f : kFunctions) {
+      if (f == name_) return Token::function;
+    }
+    throw HasName{};
   }
 
   // The characters of a number are counted as they are read, the one that ends it included,
@@ -217,6 +273,19 @@ class Evaluator {
       consume();
       return number_;
     }
+    if (t == Token::function) {
+      const std::string_view name = name_;
+      consume();
+      if (!peek_is('(')) fail(3);
+      consume();
+      enter();
+      const Number argument = comma();
+      if (!peek_is(')')) fail(4);
+      const Number n = call(name, argument);
+      consume();
+      leave();
+      return n;
+    }
     if (!peek_is('(')) fail(5);
     consume();
     enter();
@@ -232,8 +301,9 @@ class Evaluator {
   std::size_t start_ = 0;     // where the token scanned last starts
   bool have_token_ = false;
   Token token_ = Token::end;
-  char character_ = 0;  // of a character token
-  Number number_{};     // of a number token
+  char character_ = 0;     // of a character token
+  Number number_{};        // of a number token
+  std::string_view name_;  // of a function's token
   int depth_ = 0;
 };
 
