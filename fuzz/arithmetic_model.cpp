@@ -10,7 +10,8 @@ namespace arithmetic_model {
 namespace {
 
 constexpr int kMaxNesting = 256;       // levels of groups and signs
-constexpr std::size_t kLongest = 127;  // characters of a number, as the token text holds them
+constexpr std::size_t kLongest = 127;  // characters of a name or number in the token text
+constexpr std::size_t kVariables = 8;
 
 struct Failure {
   int code;
@@ -54,7 +55,7 @@ std::int32_t truncated(double x) {
 }
 
 // The numeric functions, but the two that draw from the random generator, whose state this
-// evaluator does not keep: a text that calls them is left alone like one with a variable.
+// evaluator does not keep: a text that calls them is left alone.
 constexpr std::string_view kFunctions[] = {"int", "double", "sin",   "cos",  "tan",   "ctg",
                                            "ln",  "lg",     "log10", "asin", "acos",  "atg",
                                            "atn", "sqrt",   "exp",   "abs",  "sqrt3", "fix"};
@@ -85,11 +86,16 @@ Number call(std::string_view name, Number a) {
   return of_real(std::exp(std::log(x) / 3.0));  // sqrt3
 }
 
-enum class Token { end, integer, real, character, function };
+// The built-in names that this evaluator leaves alone.
+constexpr std::string_view kUnknownFunctions[] = {"rand", "rnd",   "ucase", "lcase", "len",
+                                                  "cat",  "ltrim", "rtrim", "string"};
+
+enum class Token { end, integer, real, character, function, variable };
 
 class Evaluator {
  public:
-  explicit Evaluator(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+  Evaluator(std::string_view text, Store& store)
+      : text_(text.substr(0, text.find('\0'))), store_(store) {}
 
   Number text() {
     const Number n = comma();
@@ -142,7 +148,16 @@ class Evaluator {
     for (const std::string_view f : kFunctions) {
       if (f == name_) return Token::function;
     }
-    throw HasName{};
+    for (const std::string_view f : kUnknownFunctions) {
+      if (f == name_) throw HasName{};
+    }
+    // A variable, created with integer 0 when it is new.
+    for (slot_ = 0; slot_ < store_.size(); ++slot_) {
+      if (store_[slot_].name == name_) return Token::variable;
+    }
+    if (store_.size() >= kVariables) fail(13);
+    store_.push_back({std::string(name_), false, 0, 0.0});
+    return Token::variable;
   }
 
   // The characters of a number are counted as they are read, the one that ends it included,
@@ -273,6 +288,23 @@ class Evaluator {
       consume();
       return number_;
     }
+    if (t == Token::variable) {
+      const std::size_t slot = slot_;
+      consume();
+      if (peek_is('=')) {
+        consume();
+        enter();
+        const Number n = additive();
+        leave();
+        store_[slot].is_real = n.is_real;
+        store_[slot].integer = n.integer;
+        store_[slot].real = n.real;
+        return n;
+      }
+      if (peek_is('(')) fail(1);
+      const Variable& v = store_[slot];
+      return v.is_real ? of_real(v.real) : of_integer(v.integer);
+    }
     if (t == Token::function) {
       const std::string_view name = name_;
       consume();
@@ -304,13 +336,15 @@ class Evaluator {
   char character_ = 0;     // of a character token
   Number number_{};        // of a number token
   std::string_view name_;  // of a function's token
+  std::size_t slot_ = 0;   // of a variable's token
+  Store& store_;
   int depth_ = 0;
 };
 
 }  // namespace
 
-Result evaluate(std::string_view text) {
-  Evaluator evaluator(text);
+Result evaluate(std::string_view text, Store& store) {
+  Evaluator evaluator(text, store);
   try {
     const Number n = evaluator.text();
     if (n.is_real) return {true, Result::Kind::real, 0, n.real, 0};

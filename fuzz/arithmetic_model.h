@@ -1,25 +1,38 @@
-// A second evaluator for the texts without variables: numbers, the operators, signs,
-// parentheses, the comma and the numeric functions but rand and rnd. It is written for
-// plainness, not speed, straight from the language's rules: a recursive descent with one token
-// of lookahead that scans a token only when it is asked for one. The fuzzer compares the
-// library's result with it wherever it can evaluate a text.
+// A second evaluator for the texts without string functions, rand or rnd: numbers, the
+// operators, signs, parentheses, the comma, assignments, variables and the other numeric
+// functions. It is written for plainness, not speed, straight from the language's rules: a
+// recursive descent with one token of lookahead that scans a token only when it is asked for
+// one, and creates a variable when it scans a new name. The fuzzer compares the library's
+// result and variables with it wherever it can evaluate a text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace arithmetic_model {
 
 struct Result {
-  bool evaluated;  // false where the text holds a name this evaluator does not know
+  bool evaluated;  // false where the text calls a function this evaluator does not know
   enum class Kind { failed, integer, real } kind;
   std::int32_t integer;  // the value of an integer, or a failure's code
   double real;
   std::size_t offset;  // where a failure was detected
 };
 
-// The text ends at its first NUL or at its end, whichever comes first.
-Result evaluate(std::string_view text);
+struct Variable {
+  std::string name;
+  bool is_real;
+  std::int32_t integer;
+  double real;
+};
+// The variables in the order of their slots, at most eight.
+using Store = std::vector<Variable>;
+
+// The text ends at its first NUL or at its end, whichever comes first. The store is changed
+// as the text changes it, up to where it fails.
+Result evaluate(std::string_view text, Store& store);
 
 }  // namespace arithmetic_model

@@ -15,8 +15,8 @@
 // draws must be the full pass's, and where it leaves a text, it has drawn nothing and given
 // back every value it assigned.
 //
-// A text without names, which arithmetic_model.cpp evaluates too, must give its result, its
-// code and its offset.
+// A text without string functions, rand or rnd, which arithmetic_model.cpp evaluates too,
+// must give its result, code, offset and variables.
 //
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
 // goes to an earlier revision of the library, whose kind and value (or code and offset) must
@@ -246,10 +246,32 @@ void check_store_kept(const VariableStore& before, const VariableStore& quick_st
   }
 }
 
-// The second evaluator's result, where it can evaluate the text.
-void check_model(const vorma::EvalResult& r, std::string_view text) {
-  const arithmetic_model::Result m = arithmetic_model::evaluate(text);
+arithmetic_model::Store model_store(const VariableStore& store) {
+  arithmetic_model::Store variables;
+  for (const vorma::VariableSlot& slot : store.slots) {
+    if (slot.name == nullptr) break;
+    variables.push_back({slot.name, slot.value.kind == Kind::real, slot.value.integer,
+                         slot.value.kind == Kind::real ? slot.value.real : 0.0});
+  }
+  return variables;
+}
+
+// The second evaluator's result and variables, where it can evaluate the text, from the
+// variables as they were before it.
+void check_model(const VariableStore& before, const vorma::EvalResult& r, std::string_view text) {
+  arithmetic_model::Store variables = model_store(before);
+  const arithmetic_model::Result m = arithmetic_model::evaluate(text, variables);
   if (!m.evaluated) return;
+  const arithmetic_model::Store library_variables = model_store(vorma::variables_snapshot());
+  bool same_variables = variables.size() == library_variables.size();
+  for (std::size_t i = 0; same_variables && i < variables.size(); ++i) {
+    const arithmetic_model::Variable& a = variables[i];
+    const arithmetic_model::Variable& b = library_variables[i];
+    same_variables =
+        a.name == b.name && a.is_real == b.is_real &&
+        (a.is_real ? same_payload(bits_of(a.real), bits_of(b.real), true) : a.integer == b.integer);
+  }
+  check(same_variables, "the library and the arithmetic model leave other variables", text);
   bool same = false;
   switch (m.kind) {
     case arithmetic_model::Result::Kind::failed:
@@ -367,7 +389,7 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
       }
       check_result(r, text);
       check_number(text, r);
-      check_model(r, text);
+      check_model(before, r, text);
       if (print) print_row(text, r);
       outcome = outcome_of(r);
     }
