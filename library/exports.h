@@ -88,7 +88,8 @@ inline TokenKind peek_token(EvaluationState& state) {
 }
 
 // The same for an error detected at the lookahead token, the usual case. An operator that cannot
-// be applied (a division by zero, "^" of a base of 0 or less) raises at its own offset instead.
+// be applied (a division or modulo by zero or by a NaN, "^" of a base not above 0) raises at its
+// own offset instead.
 [[noreturn]] inline void raise_error(EvaluationState& state, ErrorCode code) {
   raise_error_at(state, code, state.scanner.token_start);
 }

@@ -134,13 +134,13 @@ constexpr bool gives_text(TokenKind kind) noexcept {
 
 char* parse_string_argument(EvaluationState& state);
 
+// An argument is a token's spelling or a call's result, and either fits a result buffer.
+static_assert(kStringBufferSize >= kTokenTextSize);
+
 // name "(" argument [ "," ( argument | count ) ] ")", with the name in the lookahead.
 // Returns the handler's text (the argument itself for len) and leaves the ")" in the
 // lookahead. Each join or count call keeps its own copy of its first argument, so that
 // scanning the second cannot disturb it.
-// An argument is a token's spelling or a call's result, and either fits a result buffer.
-static_assert(kStringBufferSize >= kTokenTextSize);
-
 char* parse_call_text(EvaluationState& state, TokenKind kind) {
   const int row = state.scanner.token_value;
   consume_token(state.scanner);
