@@ -43,10 +43,10 @@ build_fuzzer() {
     ${FUZZ_REFERENCE:+-DVORMA_FUZZ_REFERENCE} \
     -c "$repo/fuzz/vorma_fuzz.cpp" -o "$build/obj/vorma_fuzz.o" & pids+=($!)
   "$cxx" "${flags[@]}" -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Werror \
-    -c "$repo/fuzz/arithmetic_model.cpp" -o "$build/obj/arithmetic_model.o" & pids+=($!)
+    -c "$repo/fuzz/second_evaluator.cpp" -o "$build/obj/second_evaluator.o" & pids+=($!)
   for p in "${pids[@]}"; do wait "$p"; done
   [ -n "${FUZZ_REFERENCE:-}" ] && build_reference
-  "$cxx" "${flags[@]}" "${objects[@]}" "$build/obj/vorma_fuzz.o" "$build/obj/arithmetic_model.o" \
+  "$cxx" "${flags[@]}" "${objects[@]}" "$build/obj/vorma_fuzz.o" "$build/obj/second_evaluator.o" \
     "${reference_objects[@]}" -o "$build/vorma_fuzz"
   "$cxx" -std=c++20 -O1 -Wall -Wextra -Werror -I"$repo/tests" -I"$repo/tests/robustness" \
     "$repo/fuzz/make_corpus.cpp" -o "$build/make_corpus"

@@ -15,8 +15,8 @@
 // draws must be the full pass's, and where it leaves a text, it has drawn nothing and given
 // back every value it assigned.
 //
-// A text without string functions, rand or rnd, which arithmetic_model.cpp evaluates too,
-// must give its result, code, offset and variables.
+// A text that does not call rand or rnd, which second_evaluator.cpp evaluates too, must give
+// its result, code, offset and variables.
 //
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
 // goes to an earlier revision of the library, whose kind and value (or code and offset) must
@@ -43,10 +43,10 @@
 #include <string_view>
 #include <vector>
 
-#include "arithmetic_model.h"
 #include "exports.h"
 #include "numeric_functions.h"
 #include "parser.h"
+#include "second_evaluator.h"
 #include "vorma32.h"
 
 #ifdef VORMA_FUZZ_REFERENCE
@@ -246,8 +246,8 @@ void check_store_kept(const VariableStore& before, const VariableStore& quick_st
   }
 }
 
-arithmetic_model::Store model_store(const VariableStore& store) {
-  arithmetic_model::Store variables;
+second_evaluator::Store evaluator_store(const VariableStore& store) {
+  second_evaluator::Store variables;
   for (const vorma::VariableSlot& slot : store.slots) {
     if (slot.name == nullptr) break;
     variables.push_back({slot.name, slot.value.kind == Kind::real, slot.value.integer,
@@ -258,42 +258,44 @@ arithmetic_model::Store model_store(const VariableStore& store) {
 
 // The second evaluator's result and variables, where it can evaluate the text, from the
 // variables as they were before it.
-void check_model(const VariableStore& before, const vorma::EvalResult& r, std::string_view text) {
-  arithmetic_model::Store variables = model_store(before);
-  const arithmetic_model::Result m = arithmetic_model::evaluate(text, variables);
+void check_second_evaluator(const VariableStore& before, const vorma::EvalResult& r,
+                            std::string_view text) {
+  second_evaluator::Store variables = evaluator_store(before);
+  const second_evaluator::Result m = second_evaluator::evaluate(text, variables);
   if (!m.evaluated) return;
-  const arithmetic_model::Store library_variables = model_store(vorma::variables_snapshot());
+  const second_evaluator::Store library_variables = evaluator_store(vorma::variables_snapshot());
   bool same_variables = variables.size() == library_variables.size();
   for (std::size_t i = 0; same_variables && i < variables.size(); ++i) {
-    const arithmetic_model::Variable& a = variables[i];
-    const arithmetic_model::Variable& b = library_variables[i];
+    const second_evaluator::Variable& a = variables[i];
+    const second_evaluator::Variable& b = library_variables[i];
     same_variables =
         a.name == b.name && a.is_real == b.is_real &&
         (a.is_real ? same_payload(bits_of(a.real), bits_of(b.real), true) : a.integer == b.integer);
   }
-  check(same_variables, "the library and the arithmetic model leave other variables", text);
+  check(same_variables, "the library and the second evaluator leave other variables", text);
   bool same = false;
   switch (m.kind) {
-    case arithmetic_model::Result::Kind::failed:
+    case second_evaluator::Result::Kind::failed:
       same = r.value.kind == Kind::failed && r.value.integer == m.integer &&
              r.error_offset == m.offset;
       break;
-    case arithmetic_model::Result::Kind::integer:
+    case second_evaluator::Result::Kind::integer:
       same = r.value.kind == Kind::integer && r.value.integer == m.integer;
       break;
-    case arithmetic_model::Result::Kind::real:
+    case second_evaluator::Result::Kind::real:
       same =
           r.value.kind == Kind::real && same_payload(bits_of(r.value.real), bits_of(m.real), true);
       break;
   }
   if (!same) {
-    static constexpr const char* kModelKinds[] = {"a failure", "an integer", "a real"};
-    std::fprintf(stderr,
-                 "vorma_fuzz: the model gives %s (integer or code %d, real %.17g, offset %zu); "
-                 "the library gives kind %d (integer or code %d, real %.17g, offset %zu)\n",
-                 kModelKinds[static_cast<int>(m.kind)], m.integer, m.real, m.offset,
-                 static_cast<int>(r.value.kind), r.value.integer, r.value.real, r.error_offset);
-    fail("the library and the arithmetic model disagree", text);
+    static constexpr const char* kEvaluatorKinds[] = {"a failure", "an integer", "a real"};
+    std::fprintf(
+        stderr,
+        "vorma_fuzz: the second evaluator gives %s (integer or code %d, real %.17g, offset %zu); "
+        "the library gives kind %d (integer or code %d, real %.17g, offset %zu)\n",
+        kEvaluatorKinds[static_cast<int>(m.kind)], m.integer, m.real, m.offset,
+        static_cast<int>(r.value.kind), r.value.integer, r.value.real, r.error_offset);
+    fail("the library and the second evaluator disagree", text);
   }
 }
 
@@ -389,7 +391,7 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
       }
       check_result(r, text);
       check_number(text, r);
-      check_model(before, r, text);
+      check_second_evaluator(before, r, text);
       if (print) print_row(text, r);
       outcome = outcome_of(r);
     }

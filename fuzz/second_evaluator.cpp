@@ -1,12 +1,13 @@
-#include "arithmetic_model.h"
+#include "second_evaluator.h"
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-namespace arithmetic_model {
+namespace second_evaluator {
 namespace {
 
 constexpr int kMaxNesting = 256;       // levels of groups and signs
@@ -17,7 +18,7 @@ struct Failure {
   int code;
   std::size_t offset;
 };
-struct HasName {};
+struct Unknown {};  // a call of rand or rnd
 
 struct Number {
   bool is_real;
@@ -55,7 +56,8 @@ std::int32_t truncated(double x) {
 }
 
 // The numeric functions, but the two that draw from the random generator, whose state this
-// evaluator does not keep: a text that calls them is left alone.
+// evaluator does not keep: a text that calls them is left alone, but their names are
+// spellings like any other.
 constexpr std::string_view kFunctions[] = {"int", "double", "sin",   "cos",  "tan",   "ctg",
                                            "ln",  "lg",     "log10", "asin", "acos",  "atg",
                                            "atn", "sqrt",   "exp",   "abs",  "sqrt3", "fix"};
@@ -86,11 +88,40 @@ Number call(std::string_view name, Number a) {
   return of_real(std::exp(std::log(x) / 3.0));  // sqrt3
 }
 
-// The built-in names that this evaluator leaves alone.
-constexpr std::string_view kUnknownFunctions[] = {"rand", "rnd",   "ucase", "lcase", "len",
-                                                  "cat",  "ltrim", "rtrim", "string"};
+constexpr std::string_view kRandomFunctions[] = {"rand", "rnd"};
+// The string functions by kind: a text of one text, the length of one, a text of two, and a
+// text of one and a count.
+constexpr std::string_view kCaseFunctions[] = {"ucase", "lcase"};
+constexpr std::string_view kLengthFunctions[] = {"len"};
+constexpr std::string_view kJoinFunctions[] = {"cat"};
+constexpr std::string_view kCountFunctions[] = {"ltrim", "rtrim", "string"};
 
-enum class Token { end, integer, real, character, function, variable };
+template <std::size_t N>
+bool is_in(const std::string_view (&names)[N], std::string_view name) {
+  for (const std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+enum class Token {
+  end,
+  integer,
+  real,
+  character,
+  function,
+  random_function,
+  case_function,
+  length_function,
+  join_function,
+  count_function,
+  variable
+};
+
+// Where a string argument's text is: the token text, which holds the spelling of the name or
+// number scanned last and which a case change rewrites in place, or the result buffer of the
+// joins and counts.
+enum class Buffer { token_text, result };
 
 class Evaluator {
  public:
@@ -144,20 +175,26 @@ class Evaluator {
       ++end;
     }
     name_ = text_.substr(position_, end - position_);
+    token_text_ = name_;
     position_ = end;
-    for (const std::string_view f : kFunctions) {
-      if (f == name_) return Token::function;
-    }
-    for (const std::string_view f : kUnknownFunctions) {
-      if (f == name_) throw HasName{};
-    }
-    // A variable, created with integer 0 when it is new.
-    for (slot_ = 0; slot_ < store_.size(); ++slot_) {
-      if (store_[slot_].name == name_) return Token::variable;
+    if (is_in(kFunctions, name_)) return Token::function;
+    if (is_in(kRandomFunctions, name_)) return Token::random_function;
+    if (is_in(kCaseFunctions, name_)) return Token::case_function;
+    if (is_in(kLengthFunctions, name_)) return Token::length_function;
+    if (is_in(kJoinFunctions, name_)) return Token::join_function;
+    if (is_in(kCountFunctions, name_)) return Token::count_function;
+    slot_ = variable(name_);
+    return Token::variable;
+  }
+
+  // The slot of the variable, created with integer 0 when it is new.
+  std::size_t variable(std::string_view name) {
+    for (std::size_t slot = 0; slot < store_.size(); ++slot) {
+      if (store_[slot].name == name) return slot;
     }
     if (store_.size() >= kVariables) fail(13);
-    store_.push_back({std::string(name_), false, 0, 0.0});
-    return Token::variable;
+    store_.push_back({std::string(name), false, 0, 0.0});
+    return store_.size() - 1;
   }
 
   // The characters of a number are counted as they are read, the one that ends it included,
@@ -193,8 +230,8 @@ class Evaluator {
     }
     // The longest prefix that is a decimal number, in the C locale: "." is 0 and '1e' is 1.
     static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    const std::string spelling(text_.substr(start_, position_ - start_));
-    const double x = strtod_l(spelling.c_str(), nullptr, c_locale);
+    token_text_ = text_.substr(start_, position_ - start_);
+    const double x = strtod_l(token_text_.c_str(), nullptr, c_locale);
     if (has_dot || has_exponent) {
       number_ = of_real(x);
       return Token::real;
@@ -305,6 +342,22 @@ class Evaluator {
       const Variable& v = store_[slot];
       return v.is_real ? of_real(v.real) : of_integer(v.integer);
     }
+    if (t == Token::random_function) throw Unknown{};
+    if (t == Token::length_function) {
+      enter();
+      const std::size_t length = text_of(call_text(t)).size();
+      consume();
+      leave();
+      return of_integer(static_cast<std::int32_t>(length));
+    }
+    if (t == Token::case_function || t == Token::join_function || t == Token::count_function) {
+      enter();
+      const std::string name = text_of(call_text(t));
+      const Variable& v = store_[variable(name)];
+      consume();
+      leave();
+      return v.is_real ? of_real(v.real) : of_integer(v.integer);
+    }
     if (t == Token::function) {
       const std::string_view name = name_;
       consume();
@@ -328,6 +381,67 @@ class Evaluator {
     return n;
   }
 
+  std::string& text_of(Buffer b) { return b == Buffer::token_text ? token_text_ : result_; }
+
+  // The call whose name is in the lookahead, up to its ")", which stays in the lookahead: where
+  // its text is.
+  Buffer call_text(Token kind) {
+    const std::string_view name = name_;
+    consume();
+    if (!peek_is('(')) fail(3);
+    consume();
+    const Buffer first = string_argument();
+    consume();
+    if (kind == Token::case_function || kind == Token::length_function) {
+      if (!peek_is(')')) fail(4);
+      if (kind == Token::case_function) {
+        for (char& c : text_of(first)) {
+          if (name == "ucase" && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+          if (name == "lcase" && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+      }
+      return first;
+    }
+    const std::string copy = text_of(first);  // the call's own copy of its first argument
+    if (!peek_is(',')) fail(4);
+    consume();
+    if (kind == Token::join_function) {
+      const Buffer second = string_argument();
+      consume();
+      if (!peek_is(')')) fail(4);
+      const std::string joined = copy + text_of(second);
+      if (joined.size() > kLongest) fail(15);  // a name no longer than the result buffer holds
+      result_ = joined;
+      return Buffer::result;
+    }
+    const Number count = comma();
+    // A count is an integer from 0 to 64.
+    if (count.is_real || count.integer < 0 || count.integer > 64) fail(4);
+    if (!peek_is(')')) fail(4);
+    const auto n = static_cast<std::size_t>(count.integer);
+    if (name == "ltrim") {
+      result_ = copy.substr(copy.size() - std::min(n, copy.size()));
+    } else if (name == "rtrim") {
+      result_ = copy.substr(0, n);
+    } else {
+      result_ = copy.empty() ? std::string() : std::string(n, copy[0]);
+    }
+    return Buffer::result;
+  }
+
+  // A nested call of a case, join or count function gives its text; any other token, len's
+  // name included, stays in the lookahead, and gives the spelling of the name or number
+  // scanned last.
+  Buffer string_argument() {
+    const Token t = peek();
+    if (t != Token::case_function && t != Token::join_function && t != Token::count_function)
+      return Buffer::token_text;
+    enter();
+    const Buffer b = call_text(t);
+    leave();
+    return b;
+  }
+
   std::string_view text_;
   std::size_t position_ = 0;  // the next character to scan
   std::size_t start_ = 0;     // where the token scanned last starts
@@ -337,6 +451,8 @@ class Evaluator {
   Number number_{};        // of a number token
   std::string_view name_;  // of a function's token
   std::size_t slot_ = 0;   // of a variable's token
+  std::string token_text_;
+  std::string result_;
   Store& store_;
   int depth_ = 0;
 };
@@ -351,9 +467,9 @@ Result evaluate(std::string_view text, Store& store) {
     return {true, Result::Kind::integer, n.integer, 0.0, 0};
   } catch (const Failure& f) {
     return {true, Result::Kind::failed, f.code, 0.0, f.offset};
-  } catch (const HasName&) {
+  } catch (const Unknown&) {
     return {false, Result::Kind::failed, 0, 0.0, 0};
   }
 }
 
-}  // namespace arithmetic_model
+}  // namespace second_evaluator

@@ -1,9 +1,10 @@
-// A second evaluator for the texts without string functions, rand or rnd: numbers, the
-// operators, signs, parentheses, the comma, assignments, variables and the other numeric
+// A second evaluator for the texts that do not call rand or rnd: numbers, the operators, signs,
+// parentheses, the comma, assignments, variables, the other numeric functions and the string
 // functions. It is written for plainness, not speed, straight from the language's rules: a
 // recursive descent with one token of lookahead that scans a token only when it is asked for
-// one, and creates a variable when it scans a new name. The fuzzer compares the library's
-// result and variables with it wherever it can evaluate a text.
+// one, and creates a variable when it scans a new name or a string function names one. The
+// fuzzer compares the library's result and variables with it wherever it can evaluate a
+// text.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-namespace arithmetic_model {
+namespace second_evaluator {
 
 struct Result {
-  bool evaluated;  // false where the text calls a function this evaluator does not know
+  bool evaluated;  // false where the text calls rand or rnd, whose draws this one does not keep
   enum class Kind { failed, integer, real } kind;
   std::int32_t integer;  // the value of an integer, or a failure's code
   double real;
@@ -35,4 +36,4 @@ using Store = std::vector<Variable>;
 // as the text changes it, up to where it fails.
 Result evaluate(std::string_view text, Store& store);
 
-}  // namespace arithmetic_model
+}  // namespace second_evaluator
