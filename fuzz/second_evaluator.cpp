@@ -18,7 +18,6 @@ struct Failure {
   int code;
   std::size_t offset;
 };
-struct Unknown {};  // a call of rand or rnd
 
 struct Number {
   bool is_real;
@@ -55,9 +54,7 @@ std::int32_t truncated(double x) {
   return wrap(static_cast<std::int64_t>(x));
 }
 
-// The numeric functions, but the two that draw from the random generator, whose state this
-// evaluator does not keep: a text that calls them is left alone, but their names are
-// spellings like any other.
+// The numeric functions, but the two that draw from the random generator.
 constexpr std::string_view kFunctions[] = {"int", "double", "sin",   "cos",  "tan",   "ctg",
                                            "ln",  "lg",     "log10", "asin", "acos",  "atg",
                                            "atn", "sqrt",   "exp",   "abs",  "sqrt3", "fix"};
@@ -125,8 +122,8 @@ enum class Buffer { token_text, result };
 
 class Evaluator {
  public:
-  Evaluator(std::string_view text, Store& store)
-      : text_(text.substr(0, text.find('\0'))), store_(store) {}
+  Evaluator(std::string_view text, Store& store, std::uint32_t& generator)
+      : text_(text.substr(0, text.find('\0'))), store_(store), generator_(generator) {}
 
   Number text() {
     const Number n = comma();
@@ -342,7 +339,6 @@ class Evaluator {
       const Variable& v = store_[slot];
       return v.is_real ? of_real(v.real) : of_integer(v.integer);
     }
-    if (t == Token::random_function) throw Unknown{};
     if (t == Token::length_function) {
       enter();
       const std::size_t length = text_of(call_text(t)).size();
@@ -358,7 +354,7 @@ class Evaluator {
       leave();
       return v.is_real ? of_real(v.real) : of_integer(v.integer);
     }
-    if (t == Token::function) {
+    if (t == Token::function || t == Token::random_function) {
       const std::string_view name = name_;
       consume();
       if (!peek_is('(')) fail(3);
@@ -366,7 +362,7 @@ class Evaluator {
       enter();
       const Number argument = comma();
       if (!peek_is(')')) fail(4);
-      const Number n = call(name, argument);
+      const Number n = t == Token::function ? call(name, argument) : draw(argument);
       consume();
       leave();
       return n;
@@ -379,6 +375,13 @@ class Evaluator {
     consume();
     leave();
     return n;
+  }
+
+  // next x 32767ths of the argument, where next is the generator's next output.
+  Number draw(Number argument) {
+    generator_ = generator_ * 214013u + 2531011u;
+    const auto next = static_cast<double>((generator_ >> 16) & 32767u);
+    return of_real(next * as_real(argument) / 32767.0);
   }
 
   std::string& text_of(Buffer b) { return b == Buffer::token_text ? token_text_ : result_; }
@@ -454,21 +457,20 @@ class Evaluator {
   std::string token_text_;
   std::string result_;
   Store& store_;
+  std::uint32_t& generator_;
   int depth_ = 0;
 };
 
 }  // namespace
 
-Result evaluate(std::string_view text, Store& store) {
-  Evaluator evaluator(text, store);
+Result evaluate(std::string_view text, Store& store, std::uint32_t& generator) {
+  Evaluator evaluator(text, store, generator);
   try {
     const Number n = evaluator.text();
-    if (n.is_real) return {true, Result::Kind::real, 0, n.real, 0};
-    return {true, Result::Kind::integer, n.integer, 0.0, 0};
+    if (n.is_real) return {Result::Kind::real, 0, n.real, 0};
+    return {Result::Kind::integer, n.integer, 0.0, 0};
   } catch (const Failure& f) {
-    return {true, Result::Kind::failed, f.code, 0.0, f.offset};
-  } catch (const Unknown&) {
-    return {false, Result::Kind::failed, 0, 0.0, 0};
+    return {Result::Kind::failed, f.code, 0.0, f.offset};
   }
 }
 

@@ -15,8 +15,8 @@
 // draws must be the full pass's, and where it leaves a text, it has drawn nothing and given
 // back every value it assigned.
 //
-// A text that does not call rand or rnd, which second_evaluator.cpp evaluates too, must give
-// its result, code, offset and variables.
+// Every text is evaluated by second_evaluator.cpp too, whose result, code, offset, variables
+// and draws the library's must be.
 //
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
 // goes to an earlier revision of the library, whose kind and value (or code and offset) must
@@ -256,13 +256,14 @@ second_evaluator::Store evaluator_store(const VariableStore& store) {
   return variables;
 }
 
-// The second evaluator's result and variables, where it can evaluate the text, from the
-// variables as they were before it.
-void check_second_evaluator(const VariableStore& before, const vorma::EvalResult& r,
-                            std::string_view text) {
+// The second evaluator's result, variables and draws, from the variables and the generator as
+// they were before the text.
+void check_second_evaluator(const VariableStore& before, std::uint32_t generator,
+                            const vorma::EvalResult& r, std::string_view text) {
   second_evaluator::Store variables = evaluator_store(before);
-  const second_evaluator::Result m = second_evaluator::evaluate(text, variables);
-  if (!m.evaluated) return;
+  const second_evaluator::Result m = second_evaluator::evaluate(text, variables, generator);
+  check(generator == vorma::random_state(), "the library and the second evaluator draw otherwise",
+        text);
   const second_evaluator::Store library_variables = evaluator_store(vorma::variables_snapshot());
   bool same_variables = variables.size() == library_variables.size();
   for (std::size_t i = 0; same_variables && i < variables.size(); ++i) {
@@ -391,7 +392,7 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
       }
       check_result(r, text);
       check_number(text, r);
-      check_second_evaluator(before, r, text);
+      check_second_evaluator(before, generator, r, text);
       if (print) print_row(text, r);
       outcome = outcome_of(r);
     }
