@@ -10,7 +10,7 @@
 namespace second_evaluator {
 namespace {
 
-constexpr int kMaxNesting = 256;       // levels of groups and signs
+constexpr int kMaxNesting = 256;       // levels of groups, calls, assignments and signs
 constexpr std::size_t kLongest = 127;  // characters of a name or number in the token text
 constexpr std::size_t kVariables = 8;
 
