@@ -217,6 +217,12 @@ bool same_payload(std::uint64_t a, std::uint64_t b, bool real) {
   return real && std::isnan(x) && std::isnan(y);  // a NaN's sign and payload are the platform's
 }
 
+// The same double, where two NaNs must also have the same sign: the second evaluator computes
+// with the same operations of the same platform, and abs and "-" turn a NaN's sign.
+bool same_real(double a, double b) {
+  return same_payload(bits_of(a), bits_of(b), true) && std::signbit(a) == std::signbit(b);
+}
+
 bool same_value(const vorma::Value& a, const vorma::Value& b) {
   return a.kind == b.kind && a.integer == b.integer &&
          same_payload(bits_of(a.real), bits_of(b.real), true);
@@ -269,9 +275,8 @@ void check_second_evaluator(const VariableStore& before, std::uint32_t generator
   for (std::size_t i = 0; same_variables && i < variables.size(); ++i) {
     const second_evaluator::Variable& a = variables[i];
     const second_evaluator::Variable& b = library_variables[i];
-    same_variables =
-        a.name == b.name && a.is_real == b.is_real &&
-        (a.is_real ? same_payload(bits_of(a.real), bits_of(b.real), true) : a.integer == b.integer);
+    same_variables = a.name == b.name && a.is_real == b.is_real &&
+                     (a.is_real ? same_real(a.real, b.real) : a.integer == b.integer);
   }
   check(same_variables, "the library and the second evaluator leave other variables", text);
   bool same = false;
@@ -284,8 +289,7 @@ void check_second_evaluator(const VariableStore& before, std::uint32_t generator
       same = r.value.kind == Kind::integer && r.value.integer == m.integer;
       break;
     case second_evaluator::Result::Kind::real:
-      same =
-          r.value.kind == Kind::real && same_payload(bits_of(r.value.real), bits_of(m.real), true);
+      same = r.value.kind == Kind::real && same_real(r.value.real, m.real);
       break;
   }
   if (!same) {
