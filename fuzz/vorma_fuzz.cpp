@@ -16,7 +16,7 @@
 // back every value it assigned.
 //
 // Every text is evaluated by second_evaluator.cpp too, whose result, code, offset, variables
-// and draws the library's must be.
+// and draws the library's must be; through an export, its value or verdict.
 //
 // Built with VORMA_FUZZ_REFERENCE (FUZZ_REFERENCE=REVISION bash fuzz/run.sh), every text also
 // goes to an earlier revision of the library, whose kind and value (or code and offset) must
@@ -262,10 +262,10 @@ second_evaluator::Store evaluator_store(const VariableStore& store) {
   return variables;
 }
 
-// The second evaluator's result, variables and draws, from the variables and the generator as
-// they were before the text.
-void check_second_evaluator(const VariableStore& before, std::uint32_t generator,
-                            const vorma::EvalResult& r, std::string_view text) {
+// The second evaluator's result, from the variables and the generator as they were before the
+// text, once the library's variables and draws are seen to be the evaluator's.
+second_evaluator::Result second_evaluation(const VariableStore& before, std::uint32_t generator,
+                                           std::string_view text) {
   second_evaluator::Store variables = evaluator_store(before);
   const second_evaluator::Result m = second_evaluator::evaluate(text, variables, generator);
   check(generator == vorma::random_state(), "the library and the second evaluator draw otherwise",
@@ -279,6 +279,12 @@ void check_second_evaluator(const VariableStore& before, std::uint32_t generator
                      (a.is_real ? same_real(a.real, b.real) : a.integer == b.integer);
   }
   check(same_variables, "the library and the second evaluator leave other variables", text);
+  return m;
+}
+
+// The result of the internal interface against the second evaluator's.
+void check_second_evaluator(const second_evaluator::Result& m, const vorma::EvalResult& r,
+                            std::string_view text) {
   bool same = false;
   switch (m.kind) {
     case second_evaluator::Result::Kind::failed:
@@ -301,6 +307,25 @@ void check_second_evaluator(const VariableStore& before, std::uint32_t generator
         kEvaluatorKinds[static_cast<int>(m.kind)], m.integer, m.real, m.offset,
         static_cast<int>(r.value.kind), r.value.integer, r.value.real, r.error_offset);
     fail("the library and the second evaluator disagree", text);
+  }
+}
+
+// An export's answer against the second evaluator's: the value, 0.0 for a failure, or the
+// verdict.
+void check_export(const second_evaluator::Result& m, unsigned route, const Outcome& seen,
+                  std::string_view text) {
+  using EvaluatorKind = second_evaluator::Result::Kind;
+  if (route == 1 || route == 2) {
+    const double expected = m.kind == EvaluatorKind::failed    ? 0.0
+                            : m.kind == EvaluatorKind::integer ? static_cast<double>(m.integer)
+                                                               : m.real;
+    double value = 0.0;
+    std::memcpy(&value, &seen.bits, sizeof value);
+    check(same_real(value, expected), "an export's value is not the second evaluator's", text);
+  } else {
+    const auto expected = static_cast<std::int16_t>(m.kind == EvaluatorKind::failed ? -1 : 0);
+    check(seen.bits == bits_of(expected), "an export's verdict is not the second evaluator's",
+          text);
   }
 }
 
@@ -367,6 +392,7 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
   const char* c_text = owned.get();
 
   const VariableStore before = vorma::variables_snapshot();
+  const std::uint32_t generator = vorma::random_state();
   Outcome outcome{};
   const unsigned route = call % 5 == 4 ? 1 + call / 5 % 4 : 0;  // 0: the internal interface
   switch (route) {
@@ -382,7 +408,6 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
     default: {
       VariableStore quick_store = before;
       vorma::EvalResult quick{};
-      const std::uint32_t generator = vorma::random_state();
       const bool decided = vorma::evaluate_quickly(quick_store, c_text, quick);
       const std::uint32_t after_quick = vorma::random_state();
       check(decided || after_quick == generator,
@@ -396,11 +421,12 @@ Outcome run_text(std::string_view text, unsigned call, bool print) {
       }
       check_result(r, text);
       check_number(text, r);
-      check_second_evaluator(before, generator, r, text);
+      check_second_evaluator(second_evaluation(before, generator, text), r, text);
       if (print) print_row(text, r);
       outcome = outcome_of(r);
     }
   }
+  if (route != 0) check_export(second_evaluation(before, generator, text), route, outcome, text);
   check_store(before, vorma::variables_snapshot(), text);
 #ifdef VORMA_FUZZ_REFERENCE
   check_reference(c_text, route, outcome, text);
