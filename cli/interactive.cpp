@@ -35,6 +35,9 @@ constexpr std::string_view kHelp =
 #endif
     ;
 
+// The errno of a read that failed, EIO where the reader left none.
+int failed_read_error() { return errno != 0 ? errno : EIO; }
+
 // Where the banner and the prompt go: the terminal the user types at, which is standard error
 // when standard output goes to a file or a pipe.
 std::FILE* terminal_stream() { return ::isatty(STDOUT_FILENO) ? stdout : stderr; }
@@ -89,7 +92,7 @@ class LineReader {
     errno = 0;
     const char* line = el_gets(editor_, &count);
     if (line == nullptr || count <= 0) {
-      if (count < 0) read_error_ = errno != 0 ? errno : EIO;
+      if (count < 0) read_error_ = failed_read_error();
       return std::nullopt;
     }
     return std::string(line, static_cast<std::size_t>(count));
@@ -128,7 +131,7 @@ class LineReader {
       if (c == '\n') return line;
     }
     if (std::ferror(stdin)) {
-      read_error_ = errno != 0 ? errno : EIO;
+      read_error_ = failed_read_error();
       return std::nullopt;
     }
     if (line.empty()) return std::nullopt;

@@ -28,6 +28,7 @@ struct Number {
 Number of_integer(std::int32_t i) { return {false, i, 0.0}; }
 Number of_real(double x) { return {true, 0, x}; }
 double as_real(Number n) { return n.is_real ? n.real : static_cast<double>(n.integer); }
+Number value_of(const Variable& v) { return v.is_real ? of_real(v.real) : of_integer(v.integer); }
 
 // The low 32 bits of x, as a signed integer.
 std::int32_t wrap(std::int64_t x) {
@@ -336,8 +337,7 @@ class Evaluator {
         return n;
       }
       if (peek_is('(')) fail(1);
-      const Variable& v = store_[slot];
-      return v.is_real ? of_real(v.real) : of_integer(v.integer);
+      return value_of(store_[slot]);
     }
     if (t == Token::length_function) {
       enter();
@@ -349,10 +349,10 @@ class Evaluator {
     if (t == Token::case_function || t == Token::join_function || t == Token::count_function) {
       enter();
       const std::string name = text_of(call_text(t));
-      const Variable& v = store_[variable(name)];
+      const Number n = value_of(store_[variable(name)]);
       consume();
       leave();
-      return v.is_real ? of_real(v.real) : of_integer(v.integer);
+      return n;
     }
     if (t == Token::function || t == Token::random_function) {
       const std::string_view name = name_;

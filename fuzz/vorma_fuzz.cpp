@@ -228,28 +228,29 @@ bool same_value(const vorma::Value& a, const vorma::Value& b) {
          same_payload(bits_of(a.real), bits_of(b.real), true);
 }
 
+// The same names, slot by slot, with the same values.
+bool same_store(const VariableStore& a, const VariableStore& b) {
+  for (std::size_t i = 0; i < a.slots.size(); ++i) {
+    if (a.slots[i].name != b.slots[i].name || !same_value(a.slots[i].value, b.slots[i].value))
+      return false;
+  }
+  return true;
+}
+
 void check_quick_pass(const vorma::EvalResult& quick, const VariableStore& quick_store,
                       const vorma::EvalResult& full, std::string_view text) {
   check(same_value(quick.value, full.value) && quick.error_offset == full.error_offset,
         "the quick pass and the full pass disagree", text);
-  const VariableStore after = vorma::variables_snapshot();
-  for (std::size_t i = 0; i < after.slots.size(); ++i) {
-    const vorma::VariableSlot& q = quick_store.slots[i];
-    const vorma::VariableSlot& f = after.slots[i];
-    check(q.name == f.name && same_value(q.value, f.value),
-          "the quick pass leaves other variables than the full pass", text);
-  }
+  check(same_store(quick_store, vorma::variables_snapshot()),
+        "the quick pass leaves other variables than the full pass", text);
 }
 
 // A text the quick pass leaves is handed to the full pass with the variables as they were: the
 // values it assigned on the way are given back.
 void check_store_kept(const VariableStore& before, const VariableStore& quick_store,
                       std::string_view text) {
-  for (std::size_t i = 0; i < before.slots.size(); ++i) {
-    check(before.slots[i].name == quick_store.slots[i].name &&
-              same_value(before.slots[i].value, quick_store.slots[i].value),
-          "the quick pass changes the variables of a text it leaves", text);
-  }
+  check(same_store(before, quick_store), "the quick pass changes the variables of a text it leaves",
+        text);
 }
 
 second_evaluator::Store evaluator_store(const VariableStore& store) {

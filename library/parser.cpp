@@ -417,7 +417,7 @@ ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
     return number_fits(p, read_number(p).end) ? ScanEffect::none : ScanEffect::too_long;
   std::uint64_t head = 0;
   const char* end = read_name(p, head);
-  if (end - p > kLongestToken) return ScanEffect::too_long;
+  if (!name_fits(p, end)) return ScanEffect::too_long;
   const std::string_view name(p, static_cast<std::size_t>(end - p));
   if (is_function_name(name, head) || find_variable(variables, name, head) >= 0)
     return ScanEffect::none;
@@ -488,7 +488,7 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
   if (k != CharClass::letter || variables.holds_function_name) return kNothingRead;
   std::uint64_t head = 0;
   const char* q = read_variable_name(variables, p, head);
-  if (q - p > kLongestToken) return kNothingRead;
+  if (!name_fits(p, q)) return kNothingRead;
   // The full pass reads the token after a variable at once; these need no more looking at.
   // Told first, so that a nested call's name, which "(" follows, is not looked for among the
   // variables, where it is never found.
@@ -510,7 +510,7 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
   const char* start = p;
   std::uint64_t head = 0;
   p = read_variable_name(variables, p, head);
-  if (p - start > kLongestToken) {
+  if (!name_fits(start, p)) {
     code = ErrorCode::buffer_overflow;
     p = start;
     return NameOperand::failure;

@@ -288,7 +288,7 @@ TokenKind scan_identifier(EvaluationState& state) {
   Scanner& sc = state.scanner;
   std::uint64_t head = 0;
   const char* end = read_variable_name(state.variables, sc.cursor, head);
-  if (end - sc.cursor > kLongestToken) raise_error(state, ErrorCode::buffer_overflow);
+  if (!name_fits(sc.cursor, end)) raise_error(state, ErrorCode::buffer_overflow);
   const auto length = static_cast<std::size_t>(end - sc.cursor);
   take_spelling(sc, end);
   return classify_name(state, std::string_view(sc.token_text, length), head);

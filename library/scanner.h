@@ -40,6 +40,11 @@ inline constexpr std::ptrdiff_t kLongestToken = kTokenTextSize - 1;
 // the full pass, which checks them against token_text.
 inline constexpr std::ptrdiff_t kQuickTokenLength = kTokenTextSize - 2;
 
+// Whether the name from start to end fits token_text; a longer one raises "buffer overflow".
+inline bool name_fits(const char* start, const char* end) noexcept {
+  return end - start <= kLongestToken;
+}
+
 // Whether the number from start to end fits token_text: the character after it counts against
 // the room, so a number that the text goes on after may have one character fewer than one that
 // ends the text. A longer one raises "buffer overflow".
