@@ -24,12 +24,22 @@ constexpr double kIntegerPowerLimit = 2e9;
 // pow's double as a real. The exact power is the value pow would give, without calling it.
 Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
   if (r < 0) return Value::of_integer(0);
-  constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
-  std::uint64_t x = 1;
-  if (l > 1) {
-    for (std::int32_t e = r; e > 0 && x <= kLimit; --e) x *= static_cast<std::uint64_t>(l);
+  // 2^31 is beyond the limit already, so only a base of 1 stays within it from there on.
+  constexpr std::int32_t kLongestExactExponent = 30;
+  if (r <= kLongestExactExponent || l == 1) {
+    // By squaring: x stays within the limit and a factor below 2^31, so no product leaves
+    // 64 bits.
+    constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
+    constexpr std::uint64_t kLargestSquared = 44721;  // the largest factor whose square fits
+    std::uint64_t x = 1;
+    std::uint64_t factor = static_cast<std::uint64_t>(l);
+    for (auto e = static_cast<std::uint32_t>(r);; e >>= 1) {
+      if ((e & 1u) != 0 && (x *= factor) > kLimit) break;
+      if (e <= 1) return Value::of_integer(static_cast<std::int32_t>(x));
+      if (factor > kLargestSquared) break;  // its square alone is beyond the limit
+      factor *= factor;
+    }
   }
-  if (x <= kLimit) return Value::of_integer(static_cast<std::int32_t>(x));
   return Value::of_real(std::pow(static_cast<double>(l), static_cast<double>(r)));
 }
 

@@ -122,6 +122,8 @@ inline constexpr Case kOperators[] = {
     // The integer result ends where pow's double passes 2e9, not at 2^31.
     {"(180*180+111*111)^2", integer, 1999967841},  // 44721^2
     {"(180*180+111*111+1)^2", real, 2000057284.0},
+    {"(7*179+6)^3", integer, 1995616979},  // 1259^3
+    {"(7*179+7)^3", real, 2000376000.0},
     {"3^19", integer, 1162261467},
     {"3^20", real, 3486784401.0},
     {"7^11", integer, 1977326743},
