@@ -24,7 +24,7 @@ run: build
 # Everything: the suite, the suite again under sanitizers, the Windows library under Wine,
 # and a bounded fuzzing run.
 test:
-	@$(DEPS) base testapp cli locales memcheck fuzz windows
+	@$(DEPS) base testapp cli memcheck fuzz windows
 	$(MAKE) --no-print-directory test-main test-sanitizers test-windows test-fuzz
 
 test-main: build
@@ -46,7 +46,7 @@ test-sanitizers:
 	  $(call ctest,build-tsan) -L threads
 
 test-windows:
-	@bash tests/windows/run.sh
+	@JOBS=$(JOBS) bash tests/windows/run.sh
 
 # The Windows build without its tests: VORMA32.dll and its timing program, in build-win/.
 windows:
@@ -58,7 +58,7 @@ test-fuzz:
 
 # make fuzz FUZZ_SECONDS=3600 FUZZ_JOBS=8: longer, with several processes sharing the corpus.
 fuzz:
-	@$(DEPS) base locales fuzz
+	@$(DEPS) base fuzz
 	@FUZZ_JOBS=$(or $(FUZZ_JOBS),$(shell echo $$(( $$(nproc) / 2 > 1 ? $$(nproc) / 2 : 1 )))) bash fuzz/run.sh $(FUZZ_SECONDS)
 
 bench:

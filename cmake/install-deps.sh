@@ -7,10 +7,10 @@ groups="${*:-base}"
 packages=()
 for group in $groups; do
   case "$group" in
-    base) packages+=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev) ;;
+    # locales: the locale tests generate theirs with locale-gen when run as root.
+    base) packages+=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev locales) ;;
     testapp) packages+=(qt6-base-dev xvfb xdotool x11-apps imagemagick fonts-dejavu-core fonts-liberation) ;;
     cli) packages+=(libedit-dev python3) ;;
-    locales) packages+=(locales) ;;
     memcheck) packages+=(valgrind) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     windows) packages+=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386) ;;
