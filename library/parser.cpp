@@ -18,10 +18,27 @@ namespace {
 
 // Above this, pow's double decides that an integer power is returned as a real.
 constexpr double kIntegerPowerLimit = 2e9;
+// Below this every integer is a double, so a product of such integers below it is exact.
+constexpr double kExactIntegerLimit = 0x1p53;
+
+// pow(l, r) for a base of 2 or more and an exponent of 0 or more. Below kExactIntegerLimit
+// pow gives the exact power, which is multiplied out here, by squaring; pow is called only
+// beyond it. Out of line: the powers that stay integers are the usual ones.
+[[gnu::noinline]] double integer_power_as_real(double l, std::uint32_t r) noexcept {
+  double x = 1.0;
+  double factor = l;
+  // A product that reaches the limit rounds to no less than it.
+  for (std::uint32_t e = r;; e >>= 1) {
+    if ((e & 1u) != 0 && (x *= factor) >= kExactIntegerLimit) break;
+    if (e <= 1) return x;
+    if ((factor *= factor) >= kExactIntegerLimit) break;  // the rest of e needs its square
+  }
+  return std::pow(l, static_cast<double>(r));
+}
 
 // An integer power of a base of 1 or more (a base of 0 or less is refused before): 0 for a
 // negative exponent, the exact power while it stays within kIntegerPowerLimit, and above it
-// pow's double as a real. The exact power is the value pow would give, without calling it.
+// pow's double as a real.
 Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
   if (r < 0) return Value::of_integer(0);
   // 2^31 is beyond the limit already, so only a base of 1 stays within it from there on.
@@ -40,7 +57,7 @@ Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
       factor *= factor;
     }
   }
-  return Value::of_real(std::pow(static_cast<double>(l), static_cast<double>(r)));
+  return Value::of_real(integer_power_as_real(l, static_cast<std::uint32_t>(r)));
 }
 
 // fmod for the usual operands, without the C library's general loop. The remainder of two

@@ -128,6 +128,8 @@ inline constexpr Case kOperators[] = {
     {"3^20", real, 3486784401.0},
     {"7^11", integer, 1977326743},
     {"7^12", real, 13841287201.0},
+    {"3^33", real, 5559060566555523.0},  // exact, the largest power of 3 below 2^53
+    {"2^53", real, 9007199254740992.0},
     {"10^30", real, 1e30},
     {"1^(2^30)", integer, 1},   // no billion multiplications
     {"1^2000000000", real, 1},  // a literal above 180 is real
