@@ -21,19 +21,21 @@ constexpr double kIntegerPowerLimit = 2e9;
 // Below this every integer is a double, so a product of such integers below it is exact.
 constexpr double kExactIntegerLimit = 0x1p53;
 
-// pow(l, r) for a base of 2 or more and an exponent of 0 or more. Below kExactIntegerLimit
-// pow gives the exact power, which is multiplied out here, by squaring; pow is called only
-// beyond it. Out of line: the powers that stay integers are the usual ones.
-[[gnu::noinline]] double integer_power_as_real(double l, std::uint32_t r) noexcept {
+// pow(l, r) as a real, for a base of 2 or more and an exponent of 0 or more. Below
+// kExactIntegerLimit pow gives the exact power, which is multiplied out here, by squaring; pow
+// is called only beyond it. Out of line, so that the usual powers, which stay integers, and
+// the other operators keep their registers.
+[[gnu::noinline]] Value integer_power_as_real(std::int32_t l, std::int32_t r) noexcept {
+  const double base = l;
   double x = 1.0;
-  double factor = l;
+  double factor = base;
   // A product that reaches the limit rounds to no less than it.
-  for (std::uint32_t e = r;; e >>= 1) {
+  for (auto e = static_cast<std::uint32_t>(r);; e >>= 1) {
     if ((e & 1u) != 0 && (x *= factor) >= kExactIntegerLimit) break;
-    if (e <= 1) return x;
+    if (e <= 1) return Value::of_real(x);
     if ((factor *= factor) >= kExactIntegerLimit) break;  // the rest of e needs its square
   }
-  return std::pow(l, static_cast<double>(r));
+  return Value::of_real(std::pow(base, static_cast<double>(r)));
 }
 
 // An integer power of a base of 1 or more (a base of 0 or less is refused before): 0 for a
@@ -57,7 +59,7 @@ Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
       factor *= factor;
     }
   }
-  return Value::of_real(integer_power_as_real(l, static_cast<std::uint32_t>(r)));
+  return integer_power_as_real(l, r);
 }
 
 // fmod for the usual operands, without the C library's general loop. The remainder of two
