@@ -44,8 +44,8 @@ constexpr double kExactIntegerLimit = 0x1p53;
 Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
   if (r < 0) return Value::of_integer(0);
   // 2^31 is beyond the limit already, so only a base of 1 stays within it from there on.
-  constexpr std::int32_t kLongestExactExponent = 30;
-  if (r <= kLongestExactExponent || l == 1) {
+  constexpr std::int32_t kLongestIntegerExponent = 30;
+  if (r <= kLongestIntegerExponent || l == 1) {
     // By squaring: x stays within the limit and a factor below 2^31, so no product leaves
     // 64 bits.
     constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
