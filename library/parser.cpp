@@ -23,7 +23,7 @@ constexpr double kExactIntegerLimit = 0x1p53;
 
 // pow(l, r) as a real, for a base of 2 or more and an exponent of 0 or more. Below
 // kExactIntegerLimit pow gives the exact power, which is multiplied out here, by squaring; pow
-// is called only beyond it. Out of line, so that the usual powers, which stay integers, and
+// is called only from the limit on. Out of line, so that the usual powers, which stay integers, and
 // the other operators keep their registers.
 [[gnu::noinline]] Value integer_power_as_real(std::int32_t l, std::int32_t r) noexcept {
   const double base = l;
@@ -44,20 +44,22 @@ constexpr double kExactIntegerLimit = 0x1p53;
 Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
   if (r < 0) return Value::of_integer(0);
   // 2^31 is beyond the limit already, so only a base of 1 stays within it from there on.
-  constexpr std::int32_t kLongestIntegerExponent = 30;
-  if (r <= kLongestIntegerExponent || l == 1) {
-    // By squaring: x stays within the limit and a factor below 2^31, so no product leaves
-    // 64 bits.
-    constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
-    constexpr std::uint64_t kLargestSquared = 44721;  // the largest factor whose square fits
-    std::uint64_t x = 1;
-    std::uint64_t factor = static_cast<std::uint64_t>(l);
-    for (auto e = static_cast<std::uint32_t>(r);; e >>= 1) {
-      if ((e & 1u) != 0 && (x *= factor) > kLimit) break;
-      if (e <= 1) return Value::of_integer(static_cast<std::int32_t>(x));
-      if (factor > kLargestSquared) break;  // its square alone is beyond the limit
-      factor *= factor;
-    }
+  constexpr std::int32_t kLargestIntegerExponent = 30;
+  if (r > kLargestIntegerExponent)
+    return l == 1 ? Value::of_integer(1) : integer_power_as_real(l, r);
+  // By squaring: x stays within the limit and a factor below 2^31, so no product leaves 64
+  // bits.
+  constexpr auto kLimit = static_cast<std::uint64_t>(kIntegerPowerLimit);
+  constexpr std::uint64_t kLargestSquared = 44721;  // the largest factor whose square is within
+  static_assert(kLargestSquared * kLargestSquared <= kLimit &&
+                (kLargestSquared + 1) * (kLargestSquared + 1) > kLimit);
+  std::uint64_t x = 1;
+  std::uint64_t factor = static_cast<std::uint64_t>(l);
+  for (auto e = static_cast<std::uint32_t>(r);; e >>= 1) {
+    if ((e & 1u) != 0 && (x *= factor) > kLimit) break;
+    if (e <= 1) return Value::of_integer(static_cast<std::int32_t>(x));
+    if (factor > kLargestSquared) break;  // its square alone is beyond the limit
+    factor *= factor;
   }
   return integer_power_as_real(l, r);
 }

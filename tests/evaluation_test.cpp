@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -188,7 +189,7 @@ TEST(Numbers, LongestLiteralIsAcceptedOnlyAtTheEnd) {
                                   std::string("len(string(e, ").append(zeros).append("))")})
     EXPECT_EQ(fresh(text.c_str()).error(), ErrorCode::buffer_overflow) << text;
   EXPECT_EQ(fresh((digits.substr(1) + "+1").c_str()).value.kind, Kind::real);
-  const std::string zeros123 = "1" + std::string(123, '0');
+  const std::string zeros123 = std::string("1").append(123, '0');
   EXPECT_EQ(fresh((zeros123 + "e-5").c_str()).value.real, 1e118);  // 127 characters
   EXPECT_EQ(fresh((zeros123 + "0e-5").c_str()).error(), ErrorCode::buffer_overflow);
   EXPECT_EQ(fresh((zeros123 + "00e").c_str()).value.real, 1e125);
@@ -349,6 +350,39 @@ TEST(RealModulo, GivesFmodsDoubleBitForBit) {
         EXPECT_TRUE(cases::same_bits(v, vorma::Value::of_real(std::fmod(l, r))));
       }
     }
+  }
+}
+
+// An integer power beyond 2e9 is the real that pow gives, bit for bit: multiplied out below
+// 2^53, where pow gives the exact power too, and pow's own beyond, where the product would
+// round otherwise (1569^5 is 9508559269938849, which glibc's pow rounds up).
+TEST(IntegerPower, GivesPowsDoubleBitForBitBeyondTheIntegers) {
+  // Integer literals above 180 are reals, so larger integers are written in base 180.
+  const auto integer_text = [](auto& self, std::int64_t n) -> std::string {
+    if (n <= 180) return std::to_string(n);
+    std::string text("(");
+    text += self(self, n / 180);
+    text += "*180+";
+    text += std::to_string(n % 180);
+    text += ')';
+    return text;
+  };
+  const std::pair<std::int64_t, std::int64_t> powers[] = {
+      {44722, 2},  {1260, 3},  {2, 31},         {2, 52},         {2, 53},
+      {2, 54},     {3, 33},    {3, 34},         {7, 18},         {7, 19},
+      {1569, 5},   {1571, 5},  {94906265, 2},   {94906266, 2},   {208063, 3},
+      {208064, 3}, {46341, 2}, {2147483647, 1}, {2147483647, 2}, {10, 15},
+      {10, 16},    {10, 22},   {10, 23},        {99, 8},         {99, 9}};
+  for (const auto& [base, exponent] : powers) {
+    std::string text = integer_text(integer_text, base);
+    text += '^';
+    text += integer_text(integer_text, exponent);
+    SCOPED_TRACE(std::to_string(base) + "^" + std::to_string(exponent) + " as " + text);
+    volatile double l = static_cast<double>(base);  // not folded by the compiler
+    volatile double r = static_cast<double>(exponent);
+    const vorma::Value v = cases::evaluate_both_ways(text.c_str()).full.value;
+    ASSERT_EQ(v.kind, vorma::Kind::real);
+    EXPECT_TRUE(cases::same_bits(v, vorma::Value::of_real(std::pow(l, r)))) << v.real;
   }
 }
 
