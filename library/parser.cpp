@@ -23,8 +23,8 @@ constexpr double kExactIntegerLimit = 0x1p53;
 
 // pow(l, r) as a real, for a base of 2 or more and an exponent of 0 or more. Below
 // kExactIntegerLimit pow gives the exact power, which is multiplied out here, by squaring; pow
-// is called only from the limit on. Out of line, so that the usual powers, which stay integers, and
-// the other operators keep their registers.
+// is called only from the limit on. Out of line, so that the usual powers, which stay
+// integers, and the other operators keep their registers.
 [[gnu::noinline]] Value integer_power_as_real(std::int32_t l, std::int32_t r) noexcept {
   const double base = l;
   double x = 1.0;
