@@ -255,6 +255,7 @@ void check_store_kept(const VariableStore& before, const VariableStore& quick_st
 
 second_evaluator::Store evaluator_store(const VariableStore& store) {
   second_evaluator::Store variables;
+  variables.reserve(store.slots.size());
   for (const vorma::VariableSlot& slot : store.slots) {
     if (slot.name == nullptr) break;
     variables.push_back({slot.name, slot.value.kind == Kind::real, slot.value.integer,

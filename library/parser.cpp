@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "exports.h"
@@ -436,23 +437,21 @@ class QuickVariables {
 };
 
 // What the full pass's scanning of the name or number at p does besides reading it.
-enum class ScanEffect : std::uint8_t {
-  none,        // nothing: a number or a known name that fits a token
-  store_full,  // it fails with "too many variables": a new name, and no room for it
-  too_long,    // it fails with "buffer overflow": no token holds it
-  unknown,     // anything else, left to the full pass
-};
-
-ScanEffect scan_effect(const VariableStore& variables, const char* p) noexcept {
+// The error that the full pass raises when it scans the token at p: none for a number or a
+// known name that fits a token, "too many variables" for a new name where there is no room,
+// "buffer overflow" for a name or number that no token holds; nothing for anything else, which
+// is left to the full pass.
+std::optional<ErrorCode> scan_error(const VariableStore& variables, const char* p) noexcept {
   if (class_of(*p) != CharClass::letter)
-    return number_fits(p, read_number(p).end) ? ScanEffect::none : ScanEffect::too_long;
+    return number_fits(p, read_number(p).end) ? ErrorCode::none : ErrorCode::buffer_overflow;
   std::uint64_t head = 0;
   const char* end = read_name(p, head);
-  if (!name_fits(p, end)) return ScanEffect::too_long;
+  if (!name_fits(p, end)) return ErrorCode::buffer_overflow;
   const std::string_view name(p, static_cast<std::size_t>(end - p));
   if (is_function_name(name, head) || find_variable(variables, name, head) >= 0)
-    return ScanEffect::none;
-  return store_is_full(variables) ? ScanEffect::store_full : ScanEffect::unknown;
+    return ErrorCode::none;
+  if (store_is_full(variables)) return ErrorCode::too_many_variables;
+  return std::nullopt;
 }
 
 // What an operand that starts with a letter turned out to be.
@@ -572,12 +571,10 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
       return NameOperand::call;
     }
     // The full pass scans the token that is not "(" before it fails.
-    switch (starts_long_token(*p) ? scan_effect(variables, p) : ScanEffect::none) {
-      case ScanEffect::none: code = ErrorCode::left_parenthesis_expected; break;
-      case ScanEffect::store_full: code = ErrorCode::too_many_variables; break;
-      case ScanEffect::too_long: code = ErrorCode::buffer_overflow; break;
-      case ScanEffect::unknown: return NameOperand::undecided;
-    }
+    const std::optional<ErrorCode> scanned =
+        starts_long_token(*p) ? scan_error(variables, p) : ErrorCode::none;
+    if (!scanned) return NameOperand::undecided;
+    code = *scanned != ErrorCode::none ? *scanned : ErrorCode::left_parenthesis_expected;
     return NameOperand::failure;
   }
   if (const StringFunctionMatch f = find_string_function(name, head); f.row >= 0) {
@@ -598,13 +595,11 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
   // An operator, the commonest, is told by one look at the table.
   const int after = kAfterOperand[static_cast<unsigned char>(*p)];
   if (after == kTokenAfterOperand) {
-    switch (scan_effect(variables, p)) {
-      case ScanEffect::none: break;
-      case ScanEffect::store_full:
-        code = ErrorCode::too_many_variables;
-        return NameOperand::failure;
-      case ScanEffect::too_long: code = ErrorCode::buffer_overflow; return NameOperand::failure;
-      case ScanEffect::unknown: return NameOperand::undecided;
+    const std::optional<ErrorCode> scanned = scan_error(variables, p);
+    if (!scanned) return NameOperand::undecided;
+    if (*scanned != ErrorCode::none) {
+      code = *scanned;
+      return NameOperand::failure;
     }
   } else if (after == kNotAnOperator) {
     if (*p == '(') {
@@ -734,12 +729,9 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
       // A name or a number here is no operator, but the full pass scans it before anything
       // else.
       if (level == kTokenAfterOperand) [[unlikely]] {
-        switch (scan_effect(variables, p)) {
-          case ScanEffect::none: break;
-          case ScanEffect::store_full: return fail(ErrorCode::too_many_variables, p);
-          case ScanEffect::too_long: return fail(ErrorCode::buffer_overflow, p);
-          case ScanEffect::unknown: return false;
-        }
+        const std::optional<ErrorCode> scanned = scan_error(variables, p);
+        if (!scanned) return false;
+        if (*scanned != ErrorCode::none) return fail(*scanned, p);
         level = kNotAnOperator;
       }
       while (top->level >= level) {
