@@ -166,7 +166,10 @@ void Form1::command2_click() {
 bool Form1::bind() {
   if (library_.bound()) return true;
   library_ = bind_library(QCoreApplication::applicationDirPath());
-  if (library_.bound()) return true;
+  if (library_.bound()) {
+    if (message_ != nullptr) message_->close();  // the report of an earlier click is out of date
+    return true;
+  }
   show_problem(library_.problem);
   return false;
 }

@@ -200,10 +200,11 @@ TEST_F(Form1Test, MissingLibraryIsReportedAndTheWindowStaysUsable) {
   EXPECT_TRUE(form_.isVisible());
   expect_row(0, {"", "", ""});
 
-  // Once the file is there, the next click finds it.
+  // Once the file is there, the next click finds it, and the report goes away.
   qputenv("VORMA32_LIBRARY", VORMA32_LIBRARY_FILE);
   click();
   expect_row(0, {"21", "7", "True"});
+  EXPECT_TRUE(message() == nullptr || !message()->isVisible());
 }
 
 TEST_F(Form1Test, MissingFunctionIsReportedByName) {
