@@ -272,6 +272,49 @@ double converted_value(const char* text, const char* end) noexcept {
   return x;
 }
 
+// An exponent at p, "e" or "E" [ "-" ] digits, added to scale, where there is one; the
+// character after the number is returned.
+const char* read_exponent(const char* p, std::ptrdiff_t& scale) noexcept {
+  if (*p != 'e' && *p != 'E') return p;
+  ++p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::ptrdiff_t exponent = 0;  // held below a bound far beyond any table's powers
+  for (; is_digit(*p); ++p) {
+    if (exponent < 100000) exponent = exponent * 10 + static_cast<std::ptrdiff_t>(digit_value(*p));
+  }
+  scale += negative ? -exponent : exponent;
+  return p;
+}
+
+// The value of the number from start to end, whose `count` digits, before digits_end, make up
+// mantissa, to be multiplied by 10^scale. A mantissa of up to kMantissaDigits digits, the usual
+// one, goes to nearest_double inlined here; nearest_value cuts longer ones short first.
+[[gnu::always_inline]] inline double number_value(const char* start, const char* digits_end,
+                                                  const char* end, std::uint64_t mantissa,
+                                                  std::ptrdiff_t count,
+                                                  std::ptrdiff_t scale) noexcept {
+  double x = 0.0;
+  if (end - start < static_cast<std::ptrdiff_t>(kTokenTextSize) &&
+      !exact_value(mantissa, count, scale, x) &&
+      !(count <= kMantissaDigits ? nearest_double(mantissa, scale, x)
+                                 : nearest_value(start, digits_end, mantissa, count, scale, x)))
+    x = converted_value(start, end);
+  return x;
+}
+
+// The rest of a real whose "." is at dot, from p, at or after it, on; the digits from start up
+// to p make up mantissa.
+RealReading finish_real(const char* start, const char* dot, const char* p,
+                        std::uint64_t mantissa) noexcept {
+  p = append_digits(p, mantissa);
+  const char* const digits_end = p;
+  std::ptrdiff_t scale = (dot + 1) - p;
+  p = read_exponent(p, scale);
+  // Every character up to the digits' end but the "." is a digit.
+  return {p, number_value(start, digits_end, p, mantissa, digits_end - start - 1, scale)};
+}
+
 }  // namespace
 
 const char* skip_name_characters(const char* p) noexcept {
@@ -297,40 +340,24 @@ TokenKind scan_identifier(EvaluationState& state) {
 NumberReading read_long_number(const char* start, const char* p, std::uint64_t digits) noexcept {
   std::uint64_t mantissa = digits;
   p = append_digits(p, mantissa);
-  std::ptrdiff_t count = p - start;  // the mantissa's digits
-  std::ptrdiff_t scale = 0;          // the power of ten the mantissa is to be multiplied by
-  bool is_real = false;
   if (*p == '.') {
-    is_real = true;
-    const char* fraction = ++p;
-    p = append_digits(p, mantissa);
-    count += p - fraction;
-    scale = fraction - p;
+    const RealReading real = finish_real(start, p, p + 1, mantissa);
+    return {real.end, TokenKind::real_literal, Value::of_real(real.value)};
   }
   const char* const digits_end = p;
-  if (*p == 'e' || *p == 'E') {
-    is_real = true;
-    ++p;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    std::ptrdiff_t exponent = 0;  // held below a bound far beyond any table's powers
-    for (; is_digit(*p); ++p) {
-      if (exponent < 100000)
-        exponent = exponent * 10 + static_cast<std::ptrdiff_t>(digit_value(*p));
-    }
-    scale += negative ? -exponent : exponent;
-  }
-  // A mantissa of up to kMantissaDigits digits, the usual one, goes to nearest_double inlined
-  // here; nearest_value cuts longer ones short first.
-  double x = 0.0;
-  if (p - start < static_cast<std::ptrdiff_t>(kTokenTextSize) &&
-      !exact_value(mantissa, count, scale, x) &&
-      !(count <= kMantissaDigits ? nearest_double(mantissa, scale, x)
-                                 : nearest_value(start, digits_end, mantissa, count, scale, x)))
-    x = converted_value(start, p);
+  std::ptrdiff_t scale = 0;
+  const bool is_real = *p == 'e' || *p == 'E';
+  p = read_exponent(p, scale);
+  const double x = number_value(start, digits_end, p, mantissa, digits_end - start, scale);
   if (!is_real && x <= static_cast<double>(kIntegerLiteralLimit))
     return {p, TokenKind::integer_literal, Value::of_integer(static_cast<std::int32_t>(x))};
   return {p, is_real ? TokenKind::real_literal : TokenKind::integer_literal, Value::of_real(x)};
+}
+
+RealReading read_fraction_rest(const char* start, const char* dot, const char* p,
+                               std::uint64_t digits) noexcept {
+  const RealReading real = finish_real(start, dot, p, digits);
+  return number_fits(start, real.end) ? real : RealReading{nullptr, 0.0};
 }
 
 TokenKind scan_number(EvaluationState& state) {

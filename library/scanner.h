@@ -175,18 +175,35 @@ inline constexpr std::ptrdiff_t kMantissaDigits = 19;
 // Mantissas up to this are exact doubles.
 inline constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 
-// The usual real, digits "." digits with a mantissa of at most kExactMantissa: the digits
-// before the "." at `dot` make up `digits`. Its value goes to x and the character after it is
-// returned; null where anything follows that continues the number, or there is no digit at
-// all. The mantissa and the power of ten are both exact, so the one division rounds correctly
-// and gives the very double of the full conversion.
+// A real number read and converted: where it ends, and its value.
+struct RealReading {
+  const char* end;
+  double value;
+};
+
+// The rest of a real whose "." is at `dot`, from p on, where the digits from start up to p make
+// up `digits`: more digits, an exponent, and the conversion of them all. The end is null where
+// the number is longer than a token holds, which is left to read_long_number. Out of line, so
+// that the usual reals keep their callers' registers.
+RealReading read_fraction_rest(const char* start, const char* dot, const char* p,
+                               std::uint64_t digits) noexcept;
+
+// A real that starts with digits "." (or with the "." at `dot`): the digits before the "." make
+// up `digits`. Its value goes to x and the character after it is returned; null where it is
+// longer than a token holds. The usual one, of digits alone with a mantissa of at most
+// kExactMantissa, is taken here: the mantissa and the power of ten are both exact, so the one
+// division rounds correctly and gives the very double of the full conversion.
 inline const char* read_short_fraction(const char* start, const char* dot, std::uint64_t digits,
                                        double& x) noexcept {
   const char* p = dot + 1;
   // At most kMantissaDigits digits from the start, the "." besides them.
   for (; is_digit(*p) && p - start <= kMantissaDigits; ++p) digits = digits * 10 + digit_value(*p);
-  if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 || digits > kExactMantissa)
-    return nullptr;
+  if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 ||
+      digits > kExactMantissa) {
+    const RealReading rest = read_fraction_rest(start, dot, p, digits);
+    x = rest.value;
+    return rest.end;
+  }
   x = static_cast<double>(digits) / kExactPowersOfTen[static_cast<std::size_t>(p - dot - 1)];
   return p;
 }
