@@ -490,10 +490,10 @@ struct StringOperand {
   return {true, values.get(slot), call.end};
 }
 
-// The first operand of a call, from p just after its "(", where it is a number with a "." or a
-// short integer, or a variable that ")" or an operator follows: its value, and its end in end. A
-// failure where it is any other, with nothing read. Read ahead of the call's frame, which a call
-// of this operand alone then never needs.
+// The first operand of a call, from p just after its "(", where it is a short integer, a real
+// with at most kShortDigits digits before its ".", or a variable that ")" or an operator follows:
+// its value, and its end in end. A failure where it is any other, with nothing read. Read ahead
+// of the call's frame, which a call of this operand alone then never needs.
 inline Value read_first_argument(const QuickVariables& values, const VariableStore& variables,
                                  const char* p, const char*& end) noexcept {
   constexpr Value kNothingRead = Value::failure(0);

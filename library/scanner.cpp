@@ -303,8 +303,8 @@ const char* read_exponent(const char* p, std::ptrdiff_t& scale) noexcept {
   return x;
 }
 
-// The rest of a real whose "." is at dot, from p, at or after it, on; the digits from start up
-// to p make up mantissa.
+// The rest of a real whose "." is at dot, from p, after it, on; the digits from start up to p
+// make up mantissa.
 RealReading finish_real(const char* start, const char* dot, const char* p,
                         std::uint64_t mantissa) noexcept {
   p = append_digits(p, mantissa);
