@@ -188,11 +188,11 @@ struct RealReading {
 RealReading read_fraction_rest(const char* start, const char* dot, const char* p,
                                std::uint64_t digits) noexcept;
 
-// A real that starts with digits "." (or with the "." at `dot`): the digits before the "." make
-// up `digits`. Its value goes to x and the character after it is returned; null where it is
-// longer than a token holds. The usual one, of digits alone with a mantissa of at most
-// kExactMantissa, is taken here: the mantissa and the power of ten are both exact, so the one
-// division rounds correctly and gives the very double of the full conversion.
+// The real that starts at `start` and has its "." at `dot`: the digits before the "." (none where
+// the real starts with it) make up `digits`. Its value goes to x and the character after it is
+// returned; null where it is longer than a token holds. The usual one, of digits alone with a
+// mantissa of at most kExactMantissa, is taken here: the mantissa and the power of ten are both
+// exact, so the one division rounds correctly and gives the very double of the full conversion.
 inline const char* read_short_fraction(const char* start, const char* dot, std::uint64_t digits,
                                        double& x) noexcept {
   const char* p = dot + 1;
