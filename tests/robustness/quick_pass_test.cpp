@@ -91,17 +91,21 @@ TEST(QuickPass, AgreesWithTheFullPassOnGeneratedTexts) {
 // overflow". The quick pass decides each of these texts itself, as the full pass would.
 TEST(QuickPass, DecidesTokensAtTheLengthBound) {
   vorma::reset_state();
-  const std::string name126 = "v" + std::string(125, 'a');
-  const std::string name127 = "v" + std::string(126, 'a');
+  // Spelled with append: g++ 12 warns falsely on "v" + std::string(n, 'a') in some builds.
+  const auto spelled = [](const char* head, std::size_t n, char c) {
+    return std::string(head).append(n, c);
+  };
+  const std::string name126 = spelled("v", 125, 'a');
+  const std::string name127 = spelled("v", 126, 'a');
   ASSERT_EQ(vorma::evaluate_text((name126 + "=1," + name127 + "=2").c_str()).error(),
             vorma::ErrorCode::none);
   const std::string tokens[] = {name126,
                                 name127,
-                                "v" + std::string(127, 'a'),
+                                spelled("v", 127, 'a'),
                                 std::string(126, '1'),
                                 std::string(127, '1'),
                                 std::string(128, '1'),
-                                "1." + std::string(125, '5'),
+                                spelled("1.", 125, '5'),
                                 "sin"};
   const char* const contexts[][2] = {{"", ""},      {"", "+1"},   {"1+", ""},      {"1+", "*2"},
                                      {"sin(", ")"}, {"sin ", ""}, {"1 ", ""},      {"(", ")"},
