@@ -744,19 +744,11 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
       if (level >= kAdditiveLevel || (level == kCommaLevel && kind != FrameKind::assignment)) {
         *++top = {right, p, level};
         p = skip_blanks(p + 1);
-        // The usual operands right after an operator, a short integer or a real whose "." follows
-        // its first digits, are read here; the operand path takes any other.
+        // The usual operand, a short integer right after its operator, is read here.
         if (class_of(*p) != CharClass::digit) break;
         std::uint64_t digits = 0;
         const char* end = read_short_digits(p, digits);
-        if (kContinuesNumber[static_cast<unsigned char>(*end)]) {
-          double x = 0.0;
-          const char* real_end = *end == '.' ? read_short_fraction(p, end, digits, x) : nullptr;
-          if (real_end == nullptr) break;
-          right = Value::of_real(x);
-          p = real_end;
-          continue;
-        }
+        if (kContinuesNumber[static_cast<unsigned char>(*end)]) break;
         right = short_integer_value(digits);
         p = end;
         continue;
