@@ -432,9 +432,9 @@ TEST(NumberReading, GivesFromCharsDoubleBitForBit) {
 }
 
 // Reals whose mantissa is too long for an exact division: the digits of mantissas around 2^53,
-// 10^19 and 2^64, with the "." at every place among the first sixteen, alone and in a call,
-// with and without an exponent. The digits read before the mantissa is found too long are
-// carried on, and must neither be lost nor wrap.
+// 10^19 and 2^64, with the "." at every place among the first sixteen, alone, after an operator
+// and in a call, with and without an exponent. The digits read before the mantissa is found too
+// long are carried on, and must neither be lost nor wrap.
 TEST(NumberReading, CarriesLongMantissasOnFromTheirFirstDigits) {
   const std::string mantissas[] = {"9007199254740993",     "90071992547409931",
                                    "9999999999999999999",  "10000000000000000001",
@@ -445,7 +445,7 @@ TEST(NumberReading, CarriesLongMantissasOnFromTheirFirstDigits) {
         const std::string number = m.substr(0, dot) + "." + m.substr(dot) + exponent;
         double expected = 0.0;
         std::from_chars(number.data(), number.data() + number.size(), expected);
-        for (const std::string& text : {number, "abs(" + number + ")"}) {
+        for (const std::string& text : {number, "1*" + number, "abs(" + number + ")"}) {
           SCOPED_TRACE(text);
           const vorma::Value v = cases::evaluate_both_ways(text.c_str()).full.value;
           ASSERT_TRUE(cases::same_bits(v, vorma::Value::of_real(expected))) << "got " << v.real;
