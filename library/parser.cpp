@@ -436,7 +436,6 @@ class QuickVariables {
   std::uint32_t generator_before_;  // where replaced_ has kDrawn
 };
 
-// What the full pass's scanning of the name or number at p does besides reading it.
 // The error that the full pass raises when it scans the token at p: none for a number or a
 // known name that fits a token, "too many variables" for a new name where there is no room,
 // "buffer overflow" for a name or number that no token holds; nothing for anything else, which
