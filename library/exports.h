@@ -61,7 +61,7 @@ struct EvaluationState {
   VariableStore variables;            // lives as long as the process
   StringBuffers strings;              // the string functions' shared result buffer
   int depth = 0;                      // levels of nesting entered in this pass
-  ErrorCode error = ErrorCode::none;  // the code raise_error delivers
+  ErrorCode error = ErrorCode::none;  // the code raised, by raise_error or raise_error_at
   std::size_t error_offset = 0;       // where in the text it was detected
   AbortPoint abort_point{};           // set by evaluate, the only place errors land
 };

@@ -9,6 +9,9 @@
 namespace vorma {
 namespace {
 
+// The generator's draws are 0 to this; rnd scales by it.
+constexpr std::uint32_t kLargestDraw = 32767;
+
 enum class ArgConversion : std::uint8_t { none, real };
 
 struct NumericFunctionRow {
@@ -41,7 +44,7 @@ Value exponential(Value v) noexcept { return real_result(std::exp(v.real)); }
 // By its formula: 0.0 for 0, a NaN for a negative argument.
 Value cube_root(Value v) noexcept { return real_result(std::exp(std::log(v.real) / 3.0)); }
 Value random_scaled(Value v) noexcept {
-  return real_result(static_cast<double>(next_random()) * v.real / 32767.0);
+  return real_result(static_cast<double>(next_random()) * v.real / kLargestDraw);
 }
 
 // Keeps the kind. The smallest integer negates to itself; -0.0 does not compare below 0.0
@@ -105,7 +108,7 @@ Value apply_numeric_function(int row, Value argument) noexcept {
 
 std::int32_t next_random() noexcept {
   generator = generator * 214013u + 2531011u;
-  return static_cast<std::int32_t>((generator >> 16) & 32767u);
+  return static_cast<std::int32_t>((generator >> 16) & kLargestDraw);
 }
 
 std::uint32_t random_state() noexcept { return generator; }

@@ -100,8 +100,8 @@ Value integer_operand_power(std::int32_t l, std::int32_t r) noexcept {
 std::int32_t wrap(std::uint32_t u) noexcept { return static_cast<std::int32_t>(u); }
 std::uint32_t bits(std::int32_t i) noexcept { return static_cast<std::uint32_t>(i); }
 
-// op applied to left and right, brought to a common kind first; a division by zero gives a
-// failed value with its code instead. For "^", power_base_error has passed.
+// op applied to left and right, brought to a common kind first; a division or modulo by zero, or
+// by a NaN, gives a failed value with its code instead. For "^", power_base_error has passed.
 // The operators are tested in the order of how often texts use them.
 Value apply_arithmetic(char op, Value left, Value right) noexcept {
   if (left.kind == Kind::integer && right.kind == Kind::integer) {
@@ -272,7 +272,8 @@ Value negate(Value v) noexcept {
   return v;
 }
 
-// unary = ( "+" | "-" ) unary | primary. It binds tighter than "^": '-2^2' is (-2)^2.
+// unary = ( "+" | "-" ) unary | primary. It binds tighter than "^": '-2^2' is (-2)^2, which fails,
+// as its base is not above 0.
 Value parse_unary(EvaluationState& state) {
   const TokenKind t = peek_token(state);
   if (t != punctuation('+') && t != punctuation('-')) return parse_primary(state);
@@ -489,10 +490,10 @@ struct StringOperand {
   return {true, values.get(slot), call.end};
 }
 
-// The first operand of a call, from p just after its "(", where it is a short integer, a real
-// with at most kShortDigits digits before its ".", or a variable that ")" or an operator follows:
-// its value, and its end in end. A failure where it is any other, with nothing read. Read ahead
-// of the call's frame, which a call of this operand alone then never needs.
+// The first operand of a call, from p just after its "(", where it is a short integer, a real with
+// one to kShortDigits digits before its ".", or a variable that ")" or an operator follows: its
+// value, and its end in end. A failure where it is any other, with nothing read. Read ahead of
+// the call's frame, which a call of this operand alone then never needs.
 inline Value read_first_argument(const QuickVariables& values, const VariableStore& variables,
                                  const char* p, const char*& end) noexcept {
   constexpr Value kNothingRead = Value::failure(0);
@@ -531,8 +532,12 @@ inline Value read_first_argument(const QuickVariables& values, const VariableSto
   return values.get(slot);
 }
 
-// Reads the name at p and what follows it up to the operand's end or its "(" or "=". room is
-// the number of levels the operand may still nest.
+// Reads the operand that starts with the name at p. On value, p is after it (after the ")" of a
+// call taken whole) and its value is in right. On call, p is just after the "(". On
+// call_with_operand, p is after the call's first operand, whose value is in right. On assignment,
+// p is just after the "=". For call, call_with_operand and assignment, target holds the function's
+// row or the variable's slot. On failure, code is set and p is where the full pass reports it.
+// room is the number of levels the operand may still nest.
 NameOperand read_name_operand(QuickVariables& values, const VariableStore& variables,
                               const char*& p, int room, Value& right, int& target,
                               ErrorCode& code) noexcept {
@@ -623,9 +628,9 @@ NameOperand read_name_operand(QuickVariables& values, const VariableStore& varia
 }
 
 // The quick pass itself. When it leaves a text to the full pass, evaluate_quickly undoes the
-// assignments it has made. It starts on a page of its own, so that code added elsewhere in the
-// library does not move its loops against line and page boundaries: a move by a few cache lines
-// alone cost up to 15 % on short texts.
+// assignments it has made and the draws of rand and rnd. It starts on a page of its own, so that
+// code added elsewhere in the library does not move its loops against line and page boundaries: a
+// move by a few cache lines alone cost up to 15 % on short texts.
 [[gnu::aligned(4096)]] bool decide_quickly(const VariableStore& variables, QuickVariables& values,
                                            const char* text, EvalResult& result) noexcept {
   // At most one operator waits per level in each frame, above the frame's floor.

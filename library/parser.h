@@ -27,9 +27,9 @@ Value parse_comma(EvaluationState& state);
 // read_string_call_quickly takes. It decides a text, with the result, the variables and the
 // random draws that the full pass would give, or returns false having changed nothing, the
 // random generator included; the full pass, which knows every rule, then takes the text from its
-// start. A text is left to the full pass where it holds anything else, and where it fails after
-// a name that would be stored or an overlong name or number, which the full pass would scan
-// first.
+// start. A text is left to the full pass where it holds anything else, where it fails after a
+// name that would be stored (which the full pass would scan first), and where a string call in it
+// fails. A name or number too long for a token fails here, where it stands, as in the full pass.
 bool evaluate_quickly(VariableStore& variables, const char* text, EvalResult& result) noexcept;
 
 }  // namespace vorma

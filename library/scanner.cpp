@@ -289,7 +289,8 @@ const char* read_exponent(const char* p, std::ptrdiff_t& scale) noexcept {
 
 // The value of the number from start to end, whose `count` digits, before digits_end, make up
 // mantissa, to be multiplied by 10^scale. A mantissa of up to kMantissaDigits digits, the usual
-// one, goes to nearest_double inlined here; nearest_value cuts longer ones short first.
+// one, goes to nearest_double inlined here; nearest_value cuts longer ones short first. A number
+// of kTokenTextSize characters or more, which no token holds, is not converted and gives 0.
 [[gnu::always_inline]] inline double number_value(const char* start, const char* digits_end,
                                                   const char* end, std::uint64_t mantissa,
                                                   std::ptrdiff_t count,

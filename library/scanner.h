@@ -125,7 +125,8 @@ TokenKind scan_number(EvaluationState& state);
 // A number read and converted, without a token: where it ends, its kind and its value.
 struct NumberReading {
   const char* end;
-  TokenKind kind;  // integer_literal or real_literal
+  TokenKind kind;  // integer_literal for digits alone, else real_literal; an integer literal
+                   // above kIntegerLiteralLimit still has a real value
   Value value;
 };
 
@@ -198,6 +199,7 @@ inline const char* read_short_fraction(const char* start, const char* dot, std::
   const char* p = dot + 1;
   // At most kMantissaDigits digits from the start, the "." besides them.
   for (; is_digit(*p) && p - start <= kMantissaDigits; ++p) digits = digits * 10 + digit_value(*p);
+  // A lone "." (p - start == 1) goes the long way too: 0.0, as the division would give.
   if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 ||
       digits > kExactMantissa) {
     const RealReading rest = read_fraction_rest(start, dot, p, digits);
