@@ -21,8 +21,9 @@ build:
 run: build
 	@bash testapp/run.sh $(BUILD)
 
-# Everything: the suite, the suite again under sanitizers, the Windows library under Wine,
-# and a bounded fuzzing run.
+# Everything: the suite, the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (and its threads tests under ThreadSanitizer), the Windows library under Wine, and a bounded
+# fuzzing run.
 test:
 	@$(DEPS) base testapp cli memcheck fuzz windows
 	$(MAKE) --no-print-directory test-main test-sanitizers test-windows test-fuzz

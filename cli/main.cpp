@@ -35,7 +35,8 @@ constexpr std::string_view kUsage =
 #endif
     "\n"
     "  -k, --kind     print the kind after each value: integer or real\n"
-    "  -c, --check    print True or False (does the text have a numeric value?) instead\n"
+    "  -c, --check    print True or False instead of the value: does the text have a numeric\n"
+    "                 value?\n"
     "  -r, --rows     print what the VORMAPP window shows for each text: its length, its\n"
     "                 value (0 when it fails) and True or False, evaluating it twice\n"
     "  -h, --help     print this help and exit\n"

@@ -72,7 +72,8 @@ std::size_t character_count(std::string_view text) {
   return n;
 }
 
-// Counts and codes, through std::to_chars like every other number vorma prints.
+// Integers (counts, error codes, integer values), through std::to_chars like every other number
+// vorma prints.
 template <typename Integer>
 std::string decimal(Integer n) {
   char buffer[24];

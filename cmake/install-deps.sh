@@ -9,7 +9,7 @@ for group in $groups; do
   case "$group" in
     # locales: the locale tests generate theirs with locale-gen when run as root.
     base) packages+=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev locales) ;;
-    testapp) packages+=(qt6-base-dev xvfb xdotool x11-apps imagemagick fonts-dejavu-core fonts-liberation) ;;
+    testapp) packages+=(qt6-base-dev xvfb xdotool x11-utils imagemagick fonts-dejavu-core fonts-liberation) ;;
     cli) packages+=(libedit-dev python3) ;;
     memcheck) packages+=(valgrind) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;

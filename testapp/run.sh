@@ -8,6 +8,7 @@ set -euo pipefail
 build="${1:-build}"
 program="$build/testapp/VORMAPP"
 vorma="$build/cli/vorma"
+# The window's three sample texts (initial_texts in form1.cpp); the two lists stay alike.
 texts=("sin(1.5 * pi) + 2 ^ 3"
        "a=123, aae=0.4*a, aae+(a+sin(pi))*4^5*ln(exp(56))%11"
        "a=123, b=0.4*a, b+(a+sin(pi))*4^5*ln(exp(56))%11")

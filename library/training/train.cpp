@@ -1,7 +1,8 @@
 // vorma32_trainer TEXTS: evaluates each line of TEXTS, after its first line, which sets up the
 // variables, many times over, so that the counting build records where usual texts go. Half
 // of the rounds run with a second thread alive, as in a program with several threads, where
-// each call takes the state's lock.
+// each call takes the state's lock. The first line takes every free slot, so a text that
+// makes a new name (a string call's result among them) trains the full store's error 13.
 #include <cstdio>
 #include <fstream>
 #include <future>

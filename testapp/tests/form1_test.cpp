@@ -138,7 +138,7 @@ TEST_F(Form1Test, LaterClicksSeeTheVariablesOfEarlierOnes) {
 
 // After the first click three of the four free slots hold a, aae and b: one more new name
 // fits, the next is refused, and from then on every text that brings a new name fails.
-TEST_F(Form1Test, TwoFurtherNewNamesFillTheStore) {
+TEST_F(Form1Test, OneMoreNewNameFillsTheStoreAndTheNextFails) {
   click();
   type_text(0, "x=1, y=2");
   type_text(1, "z");
