@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmark in Release and prints its one table; extra arguments go to the program
+# Builds the benchmark in Release and prints its report; extra arguments go to the program
 # (for instance --benchmark_min_time=0.5 or --benchmark_repetitions=5).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

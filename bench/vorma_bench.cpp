@@ -1,6 +1,7 @@
 // VORMA32 against the libraries a user would pick instead for evaluating a fresh text each time,
 // against the floor of any one-pass evaluator (reading the bytes, converting the numbers, calling
-// the mathematics functions), and over texts from 1 KB to 1 MB. Every run prints one table.
+// the mathematics functions), and over texts from 1 KB to 1 MB. Every run prints one report: the
+// corpus table and the sections after it.
 //
 // VORMA32 is called through its shared library (Expres), one pass per call. The peers are used
 // in their fastest one-shot form: fparser Parse + Eval and muparser SetExpr + Eval with the parser
@@ -201,8 +202,8 @@ std::vector<Literal> find_literals(std::string_view text) {
   return out;
 }
 
-// The exact conversion of each literal by the standard's locale-free reader: integers by
-// from_chars into an integer, the rest by from_chars into a double.
+// The exact conversion of each literal by the standard's locale-free reader: integers of up to
+// 18 digits by from_chars into an integer, the rest by from_chars into a double.
 double convert_literals(const char* text, const std::vector<Literal>& literals) {
   double sum = 0.0;
   for (const Literal& l : literals) {
@@ -347,6 +348,8 @@ std::vector<ScalingText> make_scaling() {
   const std::string blanks(62, ' ');
   for (std::size_t size : {std::size_t{1} << 10, std::size_t{10} << 10, std::size_t{100} << 10,
                            std::size_t{1} << 20}) {
+    // The last term of the sum takes up to 4 bytes; a nesting unit takes 514, so the nesting
+    // text is let run up to 600 bytes past the size rather than stop a unit short of it.
     out.push_back({"sum", size, sum_of_length(size - 4, 997)});
     out.push_back({"nesting256", size, repeat_until(size + 600, nest, "+" + nest)});
     out.push_back({"longnames", size, repeat_until(size, kLongName, std::string("+") + kLongName)});

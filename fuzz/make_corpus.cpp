@@ -1,6 +1,7 @@
 // Writes the seed corpus: every table of the shared test cases (and of the fuzzer's own
 // findings) as one input whose texts are separated by NUL bytes, so that the fuzzer starts from
-// sequences in which state carries over, and every row once more as an input of its own.
+// sequences in which state carries over (an empty row becomes a reset of the state, not a text),
+// and every row once more as an input of its own.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -22,8 +22,10 @@
 // goes to an earlier revision of the library, whose kind and value (or code and offset) must
 // agree: a check of later rewrites against a plain first version.
 //
-// With VORMA_FUZZ_PRINT set in the environment, every call is also printed as a row of the
-// regression table (tests/robustness/fuzz_findings.h), which is how a finding becomes a test.
+// With VORMA_FUZZ_PRINT set in the environment, every call goes through the internal interface,
+// none through the exports, and is printed as a row of the regression table
+// (tests/robustness/fuzz_findings.h), which is how a finding becomes a test. A failure that only
+// an export's route shows may therefore not show in such a replay.
 #include <locale.h>
 #include <pthread.h>
 
@@ -102,7 +104,9 @@ void print_row(std::string_view text, const vorma::EvalResult& r) {
   }
 }
 
-// What a call gave: the kind (or the export's verdict), the payload's bits and the offset.
+// What a call gave. kind: the result's Kind on the internal route, or 1, 2 or 3 for Expres,
+// ExpresA or Chkexpr(A); bits: the payload, the export's double, or its verdict; offset: a
+// failure's, on the internal route only.
 struct Outcome {
   int kind;
   std::uint64_t bits;
@@ -207,14 +211,14 @@ void check_store(const VariableStore& before, const VariableStore& after, std::s
   }
 }
 
-// Where the quick pass decides a text, it gives the full pass's result, bit for bit, and leaves
-// the variables the full pass leaves.
+// Equal bits; for a real, any two NaNs also count as equal (their sign and payload are the
+// platform's).
 bool same_payload(std::uint64_t a, std::uint64_t b, bool real) {
   if (a == b) return true;
   double x, y;
   std::memcpy(&x, &a, sizeof x);
   std::memcpy(&y, &b, sizeof y);
-  return real && std::isnan(x) && std::isnan(y);  // a NaN's sign and payload are the platform's
+  return real && std::isnan(x) && std::isnan(y);
 }
 
 // The same double, where two NaNs must also have the same sign: the second evaluator computes
@@ -237,6 +241,8 @@ bool same_store(const VariableStore& a, const VariableStore& b) {
   return true;
 }
 
+// Where the quick pass decides a text, it gives the full pass's result and leaves the variables
+// the full pass leaves.
 void check_quick_pass(const vorma::EvalResult& quick, const VariableStore& quick_store,
                       const vorma::EvalResult& full, std::string_view text) {
   check(same_value(quick.value, full.value) && quick.error_offset == full.error_offset,
@@ -469,7 +475,7 @@ class SmallStackThread {
  public:
   static constexpr std::size_t kStackSize = 1024 * 1024;
 
-  explicit SmallStackThread(locale_t c_locale) : c_locale_(c_locale) {
+  explicit SmallStackThread(locale_t thread_locale) : thread_locale_(thread_locale) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, kStackSize);
@@ -490,7 +496,7 @@ class SmallStackThread {
  private:
   static void* loop(void* self) {
     auto& t = *static_cast<SmallStackThread*>(self);
-    if (t.c_locale_ != nullptr) uselocale(t.c_locale_);
+    if (t.thread_locale_ != nullptr) uselocale(t.thread_locale_);
     std::unique_lock<std::mutex> lock(t.mutex_);
     for (;;) {
       t.changed_.wait(lock, [&t] { return t.job_ != nullptr; });
@@ -500,7 +506,7 @@ class SmallStackThread {
     }
   }
 
-  locale_t c_locale_;
+  locale_t thread_locale_;  // the locale the thread installs with uselocale; null: the process's
   pthread_t thread_{};
   std::mutex mutex_;
   std::condition_variable changed_;

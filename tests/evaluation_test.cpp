@@ -104,6 +104,8 @@ TEST(Store, NamesAreCaseSensitiveAndUpTo127Characters) {
   const std::string longest(127, 'k');
   EXPECT_EQ(vorma::evaluate_text((longest + "=4").c_str()).value.integer, 4);
   EXPECT_EQ(vorma::evaluate_text((longest + "+K").c_str()).value.integer, 4);
+  // The same length, one letter in upper case: another name, new, so 0.
+  EXPECT_EQ(vorma::evaluate_text((std::string(126, 'k') + "K").c_str()).value.integer, 0);
   EXPECT_EQ(vorma::evaluate_text((longest + "k").c_str()).error(), ErrorCode::buffer_overflow);
 }
 
@@ -424,7 +426,10 @@ TEST(NumberReading, GivesFromCharsDoubleBitForBit) {
     if (std::from_chars(text.data(), text.data() + text.size(), expected).ec != std::errc{})
       expected = text.find("e-") == std::string::npos ? HUGE_VAL : 0.0;  // out of range
     const vorma::Value v = cases::evaluate_both_ways(text.c_str()).full.value;
-    const vorma::Value want = v.kind == Kind::integer
+    // Digits alone up to 180 make an integer; every other literal is a real.
+    const bool integer =
+        text.find_first_not_of("0123456789") == std::string::npos && expected <= 180;
+    const vorma::Value want = integer
                                   ? vorma::Value::of_integer(static_cast<std::int32_t>(expected))
                                   : vorma::Value::of_real(expected);
     ASSERT_TRUE(cases::same_bits(v, want)) << "got " << v.real;

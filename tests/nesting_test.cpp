@@ -80,8 +80,11 @@ TEST(Nesting, ErrorDeepInsideLeavesTheNextPassClean) {
   vorma::reset_state();
   EXPECT_EQ(vorma::evaluate_text((repeat("(", 100) + "1/0" + repeat(")", 100)).c_str()).error(),
             ErrorCode::int_division_by_zero);
-  EXPECT_EQ(vorma::evaluate_text((repeat("(", 255) + "2" + repeat(")", 255)).c_str()).value.integer,
-            2);
+  // Deep enough that the aborted pass's 100 levels, if they still counted, would take it past
+  // the bound.
+  const int deep = vorma::kMaxNesting - 1;
+  EXPECT_EQ(
+      vorma::evaluate_text((repeat("(", deep) + "2" + repeat(")", deep)).c_str()).value.integer, 2);
 }
 
 }  // namespace

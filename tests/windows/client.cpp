@@ -437,7 +437,7 @@ bool same_bits(const Outcome& a, const Outcome& b, const Export& e) {
 }
 
 // Every mode must give the very same bits as the first: the host's floating-point state has no
-// say in the results.
+// say in the results. Odd-numbered modes look each export up by its ordinal, the others by name.
 void check_tables() {
   const std::vector<Mode> all_modes = modes();
   for (const cases::Table& table : cases::kTables) {
@@ -471,10 +471,10 @@ DWORD WINAPI abort_many_times(LPVOID) {
   HMODULE library = fresh_library();
   const std::string deepest = nested(kDeepestNesting);
   const std::string deeper = nested(kDeepestNesting + 1);
-  const Export& expres = kExports[0];
-  const Export& chkexpr = kExports[1];
-  void* value = by_name(library, expres.name);
-  void* verdict = by_name(library, chkexpr.name);
+  const Export& expres_a = kExports[0];
+  const Export& chkexpr_a = kExports[1];
+  void* value = by_name(library, expres_a.name);
+  void* verdict = by_name(library, chkexpr_a.name);
   for (const Mode& mode : modes()) {
     for (int round = 0; round < 200; ++round) {
       g_context = std::string(mode.name) + ", deepest nesting, round " + std::to_string(round);
