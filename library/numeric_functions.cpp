@@ -9,7 +9,7 @@
 namespace vorma {
 namespace {
 
-// The generator's draws are 0 to this; rnd scales by it.
+// The generator's draws are 0 to this; rand and rnd scale by it.
 constexpr std::uint32_t kLargestDraw = 32767;
 
 enum class ArgConversion : std::uint8_t { none, real };

@@ -199,7 +199,8 @@ inline const char* read_short_fraction(const char* start, const char* dot, std::
   const char* p = dot + 1;
   // At most kMantissaDigits digits from the start, the "." besides them.
   for (; is_digit(*p) && p - start <= kMantissaDigits; ++p) digits = digits * 10 + digit_value(*p);
-  // A lone "." (p - start == 1) goes the long way too: 0.0, as the division would give.
+  // A lone "." (p - start == 1) is sent the long way as well, though the division gives it the
+  // same 0.0.
   if (kContinuesNumber[static_cast<unsigned char>(*p)] || p - start == 1 ||
       digits > kExactMantissa) {
     const RealReading rest = read_fraction_rest(start, dot, p, digits);

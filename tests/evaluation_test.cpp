@@ -400,7 +400,8 @@ TEST(NumberReading, GivesFromCharsDoubleBitForBit) {
   };
   std::vector<std::string> texts;
   for (int i = 0; i < 20000; ++i) {
-    std::string s = digits(1 + random() % 22);
+    // Now and then led by zeros, so that a long integer literal can be as small as 180.
+    std::string s = (random() % 8 == 0 ? std::string(16, '0') : "") + digits(1 + random() % 22);
     if (random() % 2 != 0) {
       s += '.';
       s += digits(random() % 22);
@@ -432,7 +433,8 @@ TEST(NumberReading, GivesFromCharsDoubleBitForBit) {
     const vorma::Value want = integer
                                   ? vorma::Value::of_integer(static_cast<std::int32_t>(expected))
                                   : vorma::Value::of_real(expected);
-    ASSERT_TRUE(cases::same_bits(v, want)) << "got " << v.real;
+    ASSERT_TRUE(cases::same_bits(v, want))
+        << "got kind " << static_cast<int>(v.kind) << ", " << v.integer << ", " << v.real;
   }
 }
 

@@ -78,13 +78,17 @@ TEST(Nesting, AMillionLevelsFailOnASmallStack) {
 
 TEST(Nesting, ErrorDeepInsideLeavesTheNextPassClean) {
   vorma::reset_state();
-  EXPECT_EQ(vorma::evaluate_text((repeat("(", 100) + "1/0" + repeat(")", 100)).c_str()).error(),
-            ErrorCode::int_division_by_zero);
+  // Through the full pass, where an aborted pass could leave its count of levels behind; the
+  // quick pass decides both texts on a count of its own.
+  EXPECT_EQ(
+      vorma::evaluate_text_fully((repeat("(", 100) + "1/0" + repeat(")", 100)).c_str()).error(),
+      ErrorCode::int_division_by_zero);
   // Deep enough that the aborted pass's 100 levels, if they still counted, would take it past
   // the bound.
   const int deep = vorma::kMaxNesting - 1;
-  EXPECT_EQ(
-      vorma::evaluate_text((repeat("(", deep) + "2" + repeat(")", deep)).c_str()).value.integer, 2);
+  EXPECT_EQ(vorma::evaluate_text_fully((repeat("(", deep) + "2" + repeat(")", deep)).c_str())
+                .value.integer,
+            2);
 }
 
 }  // namespace

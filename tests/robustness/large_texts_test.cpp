@@ -20,7 +20,7 @@ using vorma::Kind;
 
 constexpr std::size_t kSize = std::size_t{10} << 20;
 
-// unit repeated while the text stays within bytes (kSize unless told).
+// unit repeated while the text stays within `bytes` bytes (kSize unless told).
 std::string run_of(std::string_view unit, std::size_t bytes = kSize) {
   std::string s;
   s.reserve(bytes);

@@ -437,7 +437,8 @@ bool same_bits(const Outcome& a, const Outcome& b, const Export& e) {
 }
 
 // Every mode must give the very same bits as the first: the host's floating-point state has no
-// say in the results. Odd-numbered modes look each export up by its ordinal, the others by name.
+// say in the results. The modes at odd indexes (the second, the fourth, ...) look each export up
+// by its ordinal, the others by name.
 void check_tables() {
   const std::vector<Mode> all_modes = modes();
   for (const cases::Table& table : cases::kTables) {
