@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "corpus_texts.h"
+#include "generated_texts.h"
 #include "vorma32.h"
 
 namespace {
@@ -378,11 +379,89 @@ std::vector<Pair> make_pairs() {
   };
 }
 
+// --- generated formulas ----------------------------------------------------------------------
+
+// Random formulas that neither library has been tuned on, kept where both evaluate them to the
+// same value, so that the comparison times the same work: texts that fail in either, and those
+// whose values differ (VORMA32's integer division, mostly), are counted and left out.
+struct GeneratedFormulas {
+  static constexpr std::size_t kBands = 4;
+  static constexpr std::size_t kBandLimits[kBands] = {20, 50, 100, 200};  // largest bytes per band
+  static constexpr std::size_t kPerBand = 60;
+  std::vector<generated::Formula> formulas;  // band by band
+  std::size_t vorma_fails = 0;
+  std::size_t fparser_fails = 0;
+  std::size_t values_differ = 0;
+};
+
+// The variables that generated formulas use, as fparser is told them.
+constexpr const char* kGeneratedVariables = "a,aae,b";
+
+// The band of a text of `size` bytes, or kBands for one outside every band.
+std::size_t band_of(std::size_t size) {
+  if (size < 5) return GeneratedFormulas::kBands;
+  std::size_t band = 0;
+  while (band < GeneratedFormulas::kBands && size > GeneratedFormulas::kBandLimits[band]) ++band;
+  return band;
+}
+
+bool same_value(double v, double f) {
+  return std::isfinite(v) && std::isfinite(f) &&
+         std::fabs(v - f) <= 1e-9 * std::max(std::fabs(v), std::fabs(f));
+}
+
+GeneratedFormulas make_generated() {
+  GeneratedFormulas out;
+  std::vector<std::vector<generated::Formula>> bands(GeneratedFormulas::kBands);
+  std::vector<std::string> seen;
+  generated::FormulaGenerator generator(2026);
+  FunctionParser& fp = fparser_parser();
+  std::size_t filled = 0;
+  for (int attempt = 0; attempt < 200000 && filled < GeneratedFormulas::kBands; ++attempt) {
+    generated::Formula f = generator.next(1 + attempt % 6);
+    const std::size_t band = band_of(f.vorma.size());
+    if (band == GeneratedFormulas::kBands || bands[band].size() == GeneratedFormulas::kPerBand ||
+        std::find(seen.begin(), seen.end(), f.vorma) != seen.end())
+      continue;
+    seen.push_back(f.vorma);
+    if (Chkexpr(f.vorma.c_str()) != 0) {
+      ++out.vorma_fails;
+      continue;
+    }
+    const double v = Expres(f.vorma.c_str());
+    if (fp.Parse(f.fparser, kGeneratedVariables) >= 0) {
+      ++out.fparser_fails;
+      continue;
+    }
+    const double fv = fp.Eval(peer_values().data());
+    if (fp.EvalError() != 0) {
+      ++out.fparser_fails;
+      continue;
+    }
+    if (!same_value(v, fv)) {
+      ++out.values_differ;
+      continue;
+    }
+    bands[band].push_back(std::move(f));
+    if (bands[band].size() == GeneratedFormulas::kPerBand) ++filled;
+  }
+  for (auto& band : bands)
+    for (auto& f : band) out.formulas.push_back(std::move(f));
+  return out;
+}
+
+// The value at fraction q of the sorted values, by nearest rank.
+double quantile(const std::vector<double>& sorted, double q) {
+  if (sorted.empty()) return -1;
+  const auto rank = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
+  return sorted[rank];
+}
+
 // --- collecting the results ------------------------------------------------------------------
 
 template <class F>
-void add_benchmark(const std::string& name, F&& fn) {
-  benchmark::RegisterBenchmark(name.c_str(), std::forward<F>(fn));
+benchmark::internal::Benchmark* add_benchmark(const std::string& name, F&& fn) {
+  return benchmark::RegisterBenchmark(name.c_str(), std::forward<F>(fn));
 }
 
 // Every repetition's CPU time per iteration, by benchmark name, from one or more processes.
@@ -438,7 +517,9 @@ class Collector : public benchmark::BenchmarkReporter {
         continue;
       }
       if (run.run_type != Run::RT_Iteration) continue;
-      samples_.ns[run.run_name.str()].push_back(run.GetAdjustedCPUTime());
+      // By the name it was registered under: the run's full name also carries a minimum time
+      // where a benchmark sets its own.
+      samples_.ns[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
       std::fputc('.', stderr);
       std::fflush(stderr);
     }
@@ -743,6 +824,25 @@ int main(int argc, char** argv) {
     });
   }
 
+  // Many short texts: each is timed for less than the corpus's rows, as the report shows their
+  // ratios' spread rather than any one row.
+  const GeneratedFormulas generated_formulas = make_generated();
+  if (generated_formulas.formulas.size() < GeneratedFormulas::kBands * GeneratedFormulas::kPerBand)
+    warnings.push_back("only " + std::to_string(generated_formulas.formulas.size()) +
+                       " generated formulas");
+  constexpr double kGeneratedMinTime = 0.004;
+  for (std::size_t i = 0; i < generated_formulas.formulas.size(); ++i) {
+    const generated::Formula& f = generated_formulas.formulas[i];
+    add_benchmark("gen_vorma/" + std::to_string(i), [&f](benchmark::State& state) {
+      const char* text = f.vorma.c_str();
+      for (auto _ : state) benchmark::DoNotOptimize(Expres(text));
+    })->MinTime(kGeneratedMinTime);
+    add_benchmark("gen_fparser/" + std::to_string(i), [&f](benchmark::State& state) {
+      const std::string vars = kGeneratedVariables;
+      for (auto _ : state) benchmark::DoNotOptimize(run_fparser(f.fparser, vars));
+    })->MinTime(kGeneratedMinTime);
+  }
+
   Samples samples;
   if (worker || processes == 1) {
     Collector collector(samples);
@@ -873,6 +973,55 @@ int main(int argc, char** argv) {
                 format_ns(results.ns("basic/" + std::to_string(i))).c_str());
   }
 
+  const std::vector<generated::Formula>& formulas = generated_formulas.formulas;
+  std::printf(
+      "\ngenerated formulas, fparser / VORMA32 per text: %zu random formulas that both evaluate\n"
+      "to the same value (left out: %zu that VORMA32 fails, %zu that fparser fails, %zu whose\n"
+      "values differ)\n"
+      "%-8s %6s %9s %8s %8s %8s %8s %8s %9s\n",
+      formulas.size(), generated_formulas.vorma_fails, generated_formulas.fparser_fails,
+      generated_formulas.values_differ, "bytes", "texts", "V32 med", "min", "p5", "median", "p95",
+      "max", "below 5x");
+  std::vector<std::pair<double, std::size_t>> ranked;  // ratio, formula
+  double generated_median = -1;
+  std::size_t generated_below = 0;
+  for (std::size_t b = 0; b <= GeneratedFormulas::kBands; ++b) {
+    const bool all = b == GeneratedFormulas::kBands;
+    std::vector<double> ratios;
+    std::vector<double> vorma_ns;
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+      if (!all && band_of(formulas[i].vorma.size()) != b) continue;
+      const double v = results.ns("gen_vorma/" + std::to_string(i));
+      const double f = results.ns("gen_fparser/" + std::to_string(i));
+      if (v <= 0 || f <= 0) continue;
+      ratios.push_back(f / v);
+      vorma_ns.push_back(v);
+      if (all) ranked.emplace_back(f / v, i);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const auto below = static_cast<std::size_t>(
+        std::lower_bound(ratios.begin(), ratios.end(), 5.0) - ratios.begin());
+    const std::string bytes =
+        all ? std::string("all")
+            : std::to_string(b == 0 ? 5 : GeneratedFormulas::kBandLimits[b - 1] + 1) + "-" +
+                  std::to_string(GeneratedFormulas::kBandLimits[b]);
+    std::printf("%-8s %6zu %9s %8s %8s %8s %8s %8s %9zu\n", bytes.c_str(), ratios.size(),
+                format_ns(median(vorma_ns)).c_str(), format_ratio(quantile(ratios, 0)).c_str(),
+                format_ratio(quantile(ratios, 0.05)).c_str(),
+                format_ratio(quantile(ratios, 0.5)).c_str(),
+                format_ratio(quantile(ratios, 0.95)).c_str(),
+                format_ratio(quantile(ratios, 1)).c_str(), below);
+    if (all) {
+      generated_median = quantile(ratios, 0.5);
+      generated_below = below;
+    }
+  }
+  std::sort(ranked.begin(), ranked.end());
+  std::printf("the five slowest against fparser\n");
+  for (std::size_t i = 0; i < ranked.size() && i < 5; ++i)
+    std::printf("  %7s  %s\n", format_ratio(ranked[i].first).c_str(),
+                shorten(formulas[ranked[i].second].vorma, 90).c_str());
+
   std::printf("\nvalues (computed outside timing)\n%-14s %16s %16s %16s %16s\n", "text", "VORMA32",
               "fparser", "muparser", "matheval");
   for (std::size_t i = 0; i < corpus.size(); ++i) std::printf("%s\n", outcomes[i].c_str());
@@ -889,6 +1038,8 @@ int main(int argc, char** argv) {
   scaling_target.print();
   pair_target.print();
   std::printf("  no allocation in a call but the names of new variables: tests/allocation\n");
+  std::printf("  (generated formulas, beside the targets: median %s, %zu of %zu below 5x)\n",
+              format_ratio(generated_median).c_str(), generated_below, ranked.size());
   for (const auto& [name, message] : samples.errors)
     std::printf("benchmark %s failed: %s\n", name.c_str(), message.c_str());
   for (const std::string& w : warnings) std::printf("warning: %s\n", w.c_str());
