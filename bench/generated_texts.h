@@ -1,8 +1,9 @@
 // Random formulas of the shapes a benchmark author would write, spelled for VORMA32 and for
-// fparser: trees over + - * / ^, unary minus, groups and the numeric functions both libraries
-// have, with literals in every form people write and the corpus's variables. The same seed gives
-// the same texts on every machine, as nothing here depends on the standard library's
-// distributions.
+// fparser: trees over + - * / ^, unary minus (fparser has no unary plus), groups and calls of the
+// numeric functions that both libraries have, with literals in every form people write and the
+// corpus's variables. VORMA32's int, fix, double, rand and rnd are left out: fparser has nothing
+// that gives the same integers or draws. The same seed gives the same texts on every machine, as
+// nothing here depends on the standard library's distributions.
 #pragma once
 
 #include <cstddef>
@@ -34,10 +35,11 @@ class FormulaGenerator {
   // Blanks around binary operators: never, always, or at random, for the whole formula.
   enum class Blanks { none, all, some };
 
-  // The binding of the place an operand is written in: a sum or difference at the top or in a
-  // group, an operand of + or -, of * or /, or of ^ and of a sign.
+  // How tightly the place an operand is written in binds: kTop for the whole formula and for a
+  // group's or a call's content, 1 for an operand of + or -, 2 for one of * or /, and
+  // kPowerOperand + 1 for one of ^. An operator whose level is below its place's is grouped.
   static constexpr int kTop = 0;
-  static constexpr int kPowerOperand = 3;
+  static constexpr int kPowerOperand = 3;  // the level of ^
 
   struct Function {
     std::string_view vorma;
@@ -46,7 +48,7 @@ class FormulaGenerator {
   static constexpr Function kFunctions[] = {
       {"sin", "sin"},     {"cos", "cos"},   {"tan", "tan"}, {"asin", "asin"}, {"acos", "acos"},
       {"atg", "atan"},    {"atn", "atan"},  {"exp", "exp"}, {"ln", "log"},    {"lg", "log10"},
-      {"log10", "log10"}, {"sqrt", "sqrt"}, {"abs", "abs"},
+      {"log10", "log10"}, {"sqrt", "sqrt"}, {"abs", "abs"}, {"ctg", "cot"},   {"sqrt3", "cbrt"},
   };
   // Variables that the benchmark's priming text creates and fparser is given (a, aae, b), and
   // the predefined constants.
@@ -107,18 +109,14 @@ class FormulaGenerator {
   }
 
   // An operand written where binding says, depth levels deep at the most. Groups are written
-  // wherever the precedence needs them, so that both libraries read the same tree; a sign's
-  // operand is a leaf, a call or a group, as -2^2 is an error in VORMA32.
+  // wherever the precedence needs them, so that both libraries read the same tree. A sign is the
+  // whole of its formula, group or call, and its operand a leaf, a call or a group: the two
+  // libraries differ on how far a sign reaches (-2^2 fails in VORMA32 and is -(2^2) in fparser).
   void tree(int depth, Formula& f, int binding) {
     if (depth <= 0) return leaf(f);
     const std::size_t k = below(100);
     if (k < 15) {
-      const Function& fn = kFunctions[below(std::size(kFunctions))];
-      f.vorma += fn.vorma;
-      f.fparser += fn.fparser;
-      append(f, "(");
-      tree(depth - 1, f, kTop);
-      append(f, ")");
+      call(depth, f);
     } else if (k < 25) {
       append(f, "(");
       tree(depth - 1, f, kTop);
@@ -136,7 +134,23 @@ class FormulaGenerator {
   }
 
   void signed_operand(int depth, Formula& f) {
-    if (depth <= 0 || below(2) == 0) return leaf(f);
+    const std::size_t k = depth <= 0 ? 0 : below(3);
+    if (k == 0) {
+      leaf(f);
+    } else if (k == 1) {
+      call(depth, f);
+    } else {
+      append(f, "(");
+      tree(depth - 1, f, kTop);
+      append(f, ")");
+    }
+  }
+
+  // A call whose argument is depth - 1 levels deep at the most.
+  void call(int depth, Formula& f) {
+    const Function& fn = kFunctions[below(std::size(kFunctions))];
+    f.vorma += fn.vorma;
+    f.fparser += fn.fparser;
     append(f, "(");
     tree(depth - 1, f, kTop);
     append(f, ")");

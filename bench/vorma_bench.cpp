@@ -382,10 +382,13 @@ std::vector<Pair> make_pairs() {
 // --- generated formulas ----------------------------------------------------------------------
 
 // Random formulas that neither library has been tuned on, kept where both evaluate them to the
-// same value, so that the comparison times the same work: texts that fail in either, and those
-// whose values differ (VORMA32's integer division, mostly), are counted and left out.
+// same finite value, so that the comparison times the same work: texts that fail in either, and
+// those whose values differ, are counted and left out. Values differ where VORMA32 divides
+// integers or wraps them, where a rounding apart in a huge argument of sin, cos or tan comes out
+// as a different result, and where a value overflows.
 struct GeneratedFormulas {
   static constexpr std::size_t kBands = 4;
+  static constexpr std::size_t kShortest = 5;                             // bytes
   static constexpr std::size_t kBandLimits[kBands] = {20, 50, 100, 200};  // largest bytes per band
   static constexpr std::size_t kPerBand = 60;
   std::vector<generated::Formula> formulas;  // band by band
@@ -399,7 +402,7 @@ constexpr const char* kGeneratedVariables = "a,aae,b";
 
 // The band of a text of `size` bytes, or kBands for one outside every band.
 std::size_t band_of(std::size_t size) {
-  if (size < 5) return GeneratedFormulas::kBands;
+  if (size < GeneratedFormulas::kShortest) return GeneratedFormulas::kBands;
   std::size_t band = 0;
   while (band < GeneratedFormulas::kBands && size > GeneratedFormulas::kBandLimits[band]) ++band;
   return band;
@@ -450,7 +453,7 @@ GeneratedFormulas make_generated() {
   return out;
 }
 
-// The value at fraction q of the sorted values, by nearest rank.
+// The value at fraction q of the sorted values: the one at rank q * (n - 1), rounded.
 double quantile(const std::vector<double>& sorted, double q) {
   if (sorted.empty()) return -1;
   const auto rank = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1) + 0.5);
@@ -512,13 +515,13 @@ class Collector : public benchmark::BenchmarkReporter {
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      // By the name each benchmark was registered under: a run's full name also carries a
+      // minimum time where a benchmark sets its own.
       if (run.error_occurred) {
-        samples_.errors[run.benchmark_name()] = run.error_message;
+        samples_.errors[run.run_name.function_name] = run.error_message;
         continue;
       }
       if (run.run_type != Run::RT_Iteration) continue;
-      // By the name it was registered under: the run's full name also carries a minimum time
-      // where a benchmark sets its own.
       samples_.ns[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
       std::fputc('.', stderr);
       std::fflush(stderr);
@@ -1003,8 +1006,9 @@ int main(int argc, char** argv) {
         std::lower_bound(ratios.begin(), ratios.end(), 5.0) - ratios.begin());
     const std::string bytes =
         all ? std::string("all")
-            : std::to_string(b == 0 ? 5 : GeneratedFormulas::kBandLimits[b - 1] + 1) + "-" +
-                  std::to_string(GeneratedFormulas::kBandLimits[b]);
+            : std::to_string(b == 0 ? GeneratedFormulas::kShortest
+                                    : GeneratedFormulas::kBandLimits[b - 1] + 1) +
+                  "-" + std::to_string(GeneratedFormulas::kBandLimits[b]);
     std::printf("%-8s %6zu %9s %8s %8s %8s %8s %8s %9zu\n", bytes.c_str(), ratios.size(),
                 format_ns(median(vorma_ns)).c_str(), format_ratio(quantile(ratios, 0)).c_str(),
                 format_ratio(quantile(ratios, 0.05)).c_str(),
