@@ -118,9 +118,7 @@ class FormulaGenerator {
     if (k < 15) {
       call(depth, f);
     } else if (k < 25) {
-      append(f, "(");
-      tree(depth - 1, f, kTop);
-      append(f, ")");
+      group(depth, f);
     } else if (k < 30) {
       if (binding > kTop) append(f, "(");
       append(f, "-");
@@ -140,20 +138,23 @@ class FormulaGenerator {
     } else if (k == 1) {
       call(depth, f);
     } else {
-      append(f, "(");
-      tree(depth - 1, f, kTop);
-      append(f, ")");
+      group(depth, f);
     }
   }
 
-  // A call whose argument is depth - 1 levels deep at the most.
+  // A group whose content is depth - 1 levels deep at the most.
+  void group(int depth, Formula& f) {
+    append(f, "(");
+    tree(depth - 1, f, kTop);
+    append(f, ")");
+  }
+
+  // A function's name and a group, its argument.
   void call(int depth, Formula& f) {
     const Function& fn = kFunctions[below(std::size(kFunctions))];
     f.vorma += fn.vorma;
     f.fparser += fn.fparser;
-    append(f, "(");
-    tree(depth - 1, f, kTop);
-    append(f, ")");
+    group(depth, f);
   }
 
   void binary(int depth, Formula& f, int binding) {
@@ -161,18 +162,20 @@ class FormulaGenerator {
                                           '*', '*', '*', '/', '/', '^'};
     const char op = kOperators[below(std::size(kOperators))];
     const int level = op == '^' ? kPowerOperand : (op == '*' || op == '/') ? 2 : 1;
-    const bool grouped = level < binding;
-    if (grouped) append(f, "(");
     // The left operand binds as tightly as the operator (a - b - c needs no group), the right
     // one more tightly; ^ takes no ^ on either side without a group.
-    tree(depth - 1, f, op == '^' ? kPowerOperand + 1 : level);
+    const int left = op == '^' ? kPowerOperand + 1 : level;
+    const int right = op == '^' ? left : level + 1;
+    const bool grouped = level < binding;
+    if (grouped) append(f, "(");
+    tree(depth - 1, f, left);
     blank(f);
     append(f, std::string_view(&op, 1));
     blank(f);
     if (op == '^' && below(5) != 0) {
       append(f, pick(kPowerExponents));
     } else {
-      tree(depth - 1, f, op == '^' ? kPowerOperand + 1 : level + 1);
+      tree(depth - 1, f, right);
     }
     if (grouped) append(f, ")");
   }
